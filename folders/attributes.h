@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/result.h"
+
+// The file attribute word and folder creation, as the platform offers them. On Windows these are
+// the kernel32/shlwapi calls; elsewhere a layer of our own keeps the word's settable bits.
+namespace hn::attr {
+
+inline constexpr std::uint32_t kReadOnly = 1;
+inline constexpr std::uint32_t kHidden = 2;
+inline constexpr std::uint32_t kSystem = 4;
+inline constexpr std::uint32_t kDirectory = 16;
+inline constexpr std::uint32_t kArchive = 32;
+inline constexpr std::uint32_t kNormal = 128;
+inline constexpr std::uint32_t kInvalid = 0xFFFFFFFFu;  // the query's failure value
+
+// The attribute word of `path`, or kInvalid when it cannot be read (for instance it does not exist).
+std::uint32_t GetFileAttributes(const std::string& path);
+// Replaces the attribute word of `path`.
+Result SetFileAttributes(const std::string& path, std::uint32_t word);
+// True when `path` names an existing file or folder.
+bool PathFileExists(const std::string& path);
+// Creates one folder level; fails when it exists or its parent is missing.
+Result CreateDirectory(const std::string& path);
+// The part of `path` that names the file system's root and is walked as one element
+// ("/" for an absolute POSIX path); empty where the first element is the drive itself.
+std::string RootPrefix(const std::string& path);
+
+}  // namespace hn::attr

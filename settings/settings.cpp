@@ -1,0 +1,106 @@
+#include "settings/settings.h"
+
+#include <array>
+#include <utility>
+
+#include "folders/folder_ops.h"
+#include "settings/scrambler.h"
+
+namespace hn {
+namespace {
+
+std::string StatusText(long status) {
+    switch (status) {
+        case reg::kAccessDenied: return "access is denied";
+        case reg::kFileNotFound: return "the key does not exist";
+        case reg::kInvalidParameter: return "the key path is not valid";
+        default: return "error " + std::to_string(status);
+    }
+}
+
+Result Failed(std::string_view what, std::string_view path, long status) {
+    std::string reason = std::string(what) + " \"" + std::string(path) + "\": " + StatusText(status);
+    const std::string where = reg::StoreLocation();
+    if (!where.empty()) reason += " (settings file " + where + ")";
+    return Result::Fail(reason + ".");
+}
+
+std::string SectionPath(std::string_view section) {
+    return std::string(kSettingsRoot) + std::string(section);
+}
+
+}  // namespace
+
+reg::Key RootKeyFromName(std::string_view name) {
+    static constexpr std::array<std::pair<std::string_view, reg::Key>, 7> kRoots{{
+        {"HKEY_CLASSES_ROOT", reg::kClassesRoot},
+        {"HKEY_CURRENT_USER", reg::kCurrentUser},
+        {"HKEY_LOCAL_MACHINE", reg::kLocalMachine},
+        {"HKEY_USERS", reg::kUsers},
+        {"HKEY_PERFORMANCE_DATA", reg::kPerformanceData},
+        {"HKEY_CURRENT_CONFIG", reg::kCurrentConfig},
+        {"HKEY_DYN_DATA", reg::kDynData},
+    }};
+    for (const auto& [rootName, key] : kRoots) {
+        if (rootName == name) return key;
+    }
+    return 0;
+}
+
+KeyPath SplitKeyPath(std::string_view path) {
+    const auto p = path.find('\\');
+    if (p == std::string_view::npos) return {RootKeyFromName(path), {}};
+    return {RootKeyFromName(path.substr(0, p)), std::string(path.substr(p + 1))};
+}
+
+Result CreateKey(std::string_view path) {
+    const KeyPath split = SplitKeyPath(path);
+    if (split.root == 0) return Failed("Cannot create the settings key", path, reg::kInvalidParameter);
+    reg::Key key = 0;
+    const long status = reg::CreateKey(split.root, split.subKey, &key);
+    if (status != reg::kSuccess) return Failed("Cannot create the settings key", path, status);
+    reg::CloseKey(key);
+    return Result::Ok();
+}
+
+std::string ReadStringValue(std::string_view path, const std::string& name) {
+    const KeyPath split = SplitKeyPath(path);
+    if (split.root == 0) return {};
+    reg::Key key = 0;
+    if (reg::OpenKey(split.root, split.subKey, reg::kKeyRead, &key) != reg::kSuccess) return {};
+    std::string buffer(kValueBufferSize, ' ');
+    std::uint32_t size = kValueBufferSize;
+    const long status = reg::QueryValue(key, name, buffer.data(), &size);
+    reg::CloseKey(key);
+    if (status != reg::kSuccess) return {};
+    // The buffer holds the text, its terminating NUL and the spaces it was filled with.
+    std::string text = Trim(buffer);
+    if (!text.empty()) text.pop_back();
+    return text;
+}
+
+Result WriteStringValue(std::string_view path, const std::string& name, std::string_view text) {
+    const KeyPath split = SplitKeyPath(path);
+    if (split.root == 0) return Failed("Cannot write to the settings key", path, reg::kInvalidParameter);
+    reg::Key key = 0;
+    long status = reg::OpenKey(split.root, split.subKey, reg::kKeyWrite, &key);
+    if (status != reg::kSuccess) return Failed("Cannot open the settings key", path, status);
+    status = reg::SetValue(key, name, text.data(), static_cast<std::uint32_t>(text.size()));
+    reg::CloseKey(key);
+    if (status != reg::kSuccess) return Failed("Cannot write to the settings key", path, status);
+    return Result::Ok();
+}
+
+std::string ReadSetting(std::string_view section, const std::string& name, bool unscramble) {
+    std::string text = ReadStringValue(SectionPath(section), name);
+    return unscramble ? UnscrambleText(text) : text;
+}
+
+Result WriteSetting(std::string_view section, const std::string& name, std::string_view text,
+                    bool scramble) {
+    const std::string path = SectionPath(section);
+    if (auto created = CreateKey(path); !created) return created;
+    return WriteStringValue(path, name, scramble ? ScrambleText(text) : std::string(text));
+}
+
+}  // namespace hn
