@@ -50,7 +50,8 @@ std::string DefaultDataFilePath();
 // Empties `table` and refills it from `file`: two lines per entry (path, comment); lines end with
 // CR LF, LF or CR. A file ending after a path line gives that entry an empty comment.
 Result LoadFolderList(FolderTable& table, const std::string& file);
-// Writes `table` to `file` atomically, every line ended by CR LF. On failure the old file is intact.
+// Writes `table` to `file` atomically, every line ended by CR LF. On failure the old file is
+// intact.
 Result SaveFolderList(const FolderTable& table, const std::string& file);
 // Creates an empty data file when there is none; leaves an existing one as it is.
 Result EnsureDataFile(const std::string& file);

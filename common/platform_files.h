@@ -12,7 +12,8 @@ namespace hn {
 // Replaces `path` with `bytes` so that readers see either the old file or the new one, never a
 // mix: a temporary file beside it is written, flushed to disk and renamed over it. The old file's
 // permission bits are kept; `newMode` applies when there was none (POSIX bits, masked by umask).
-Result WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned newMode = 0666);
+Result WriteFileAtomically(const std::string& path, std::string_view bytes,
+                           unsigned newMode = 0666);
 
 // Creates an empty file when `path` does not exist; an existing file is left untouched.
 Result CreateFileIfMissing(const std::string& path);

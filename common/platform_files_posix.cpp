@@ -89,7 +89,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* r
     std::string bytes;
     struct stat st {};
     std::size_t capacity = 65536;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) capacity = static_cast<std::size_t>(st.st_size) + 1;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        capacity = static_cast<std::size_t>(st.st_size) + 1;
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size()) bytes.resize(std::max(capacity, bytes.size() * 2));

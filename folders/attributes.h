@@ -17,7 +17,8 @@ inline constexpr std::uint32_t kArchive = 32;
 inline constexpr std::uint32_t kNormal = 128;
 inline constexpr std::uint32_t kInvalid = 0xFFFFFFFFu;  // the query's failure value
 
-// The attribute word of `path`, or kInvalid when it cannot be read (for instance it does not exist).
+// The attribute word of `path`, or kInvalid when it cannot be read (for instance it does not
+// exist).
 std::uint32_t GetFileAttributes(const std::string& path);
 // Replaces the attribute word of `path`.
 Result SetFileAttributes(const std::string& path, std::uint32_t word);

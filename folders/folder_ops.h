@@ -22,6 +22,7 @@ bool IsFolderHidden(const std::string& path);
 struct FolderState {
     bool exists = false;
     bool hidden = false;
+    bool operator==(const FolderState&) const = default;
 };
 FolderState QueryFolderState(const std::string& path);
 

@@ -1,8 +1,8 @@
+#include <locale.h>
 #include <climits>
 #include <clocale>
 #include <cwchar>
 #include <cwctype>
-#include <locale.h>
 
 #include "settings/password.h"
 
@@ -42,7 +42,8 @@ std::string FoldPasswordCase(const std::string& text) {
         }
         char out[MB_LEN_MAX];
         std::mbstate_t state{};
-        const std::size_t m = std::wcrtomb(out, static_cast<wchar_t>(::towupper_l(wide, locale)), &state);
+        const std::size_t m =
+            std::wcrtomb(out, static_cast<wchar_t>(::towupper_l(wide, locale)), &state);
         if (m == static_cast<std::size_t>(-1)) {
             folded.append(text, pos, n);
         } else {

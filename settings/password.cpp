@@ -21,13 +21,9 @@ private:
     std::string text_;
 };
 
-bool IsVerifier(const std::string& stored) {
-    return stored.starts_with(crypto_pwhash_STRPREFIX);
-}
+bool IsVerifier(const std::string& stored) { return stored.starts_with(crypto_pwhash_STRPREFIX); }
 
-std::string ReadStored() {
-    return ReadSetting(kConfigSection, std::string(kPasswordValue), true);
-}
+std::string ReadStored() { return ReadSetting(kConfigSection, std::string(kPasswordValue), true); }
 
 }  // namespace
 
@@ -63,9 +59,9 @@ bool CheckPassword(const std::string& typed) {
     }
     // A value kept in the older recoverable form: compare it as such, then replace it.
     const Secret legacy(FoldPasswordCase(stored.str()));
-    const bool match = legacy.str().size() == folded.str().size() &&
-                       sodium_memcmp(legacy.str().data(), folded.str().data(),
-                                     folded.str().size()) == 0;
+    const bool match =
+        legacy.str().size() == folded.str().size() &&
+        sodium_memcmp(legacy.str().data(), folded.str().data(), folded.str().size()) == 0;
     if (match) (void)StorePassword(typed);
     return match;
 }

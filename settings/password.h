@@ -11,7 +11,8 @@ namespace hn {
 // True when a password has been set (the stored value is not empty or only spaces).
 bool PasswordIsSet();
 
-// Stores the verifier for `password`. The caller's text is left as it is; copies made here are wiped.
+// Stores the verifier for `password`. The caller's text is left as it is; copies made here are
+// wiped.
 Result StorePassword(const std::string& password);
 
 // True when `typed` matches the stored password, in any letter case. A value stored in the older

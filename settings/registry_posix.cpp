@@ -21,7 +21,7 @@ struct Value {
     std::string data;
 };
 struct KeyEntry {
-    std::string name;                    // full path as first written
+    std::string name;                     // full path as first written
     std::map<std::string, Value> values;  // by folded name
 };
 using Store = std::map<std::string, KeyEntry>;  // by folded full path
@@ -38,14 +38,22 @@ std::string Fold(std::string_view text) {
 
 const char* RootName(Key root) {
     switch (root) {
-        case kClassesRoot: return "HKEY_CLASSES_ROOT";
-        case kCurrentUser: return "HKEY_CURRENT_USER";
-        case kLocalMachine: return "HKEY_LOCAL_MACHINE";
-        case kUsers: return "HKEY_USERS";
-        case kPerformanceData: return "HKEY_PERFORMANCE_DATA";
-        case kCurrentConfig: return "HKEY_CURRENT_CONFIG";
-        case kDynData: return "HKEY_DYN_DATA";
-        default: return nullptr;
+        case kClassesRoot:
+            return "HKEY_CLASSES_ROOT";
+        case kCurrentUser:
+            return "HKEY_CURRENT_USER";
+        case kLocalMachine:
+            return "HKEY_LOCAL_MACHINE";
+        case kUsers:
+            return "HKEY_USERS";
+        case kPerformanceData:
+            return "HKEY_PERFORMANCE_DATA";
+        case kCurrentConfig:
+            return "HKEY_CURRENT_CONFIG";
+        case kDynData:
+            return "HKEY_DYN_DATA";
+        default:
+            return nullptr;
     }
 }
 
@@ -209,7 +217,7 @@ long CreateKey(Key root, const std::string& subKey, Key* result) {
     Store store = Load();
     bool changed = false;
     // Every level from the root down exists afterwards.
-    for (std::size_t cut = path.find('\\'); ; cut = path.find('\\', cut + 1)) {
+    for (std::size_t cut = path.find('\\');; cut = path.find('\\', cut + 1)) {
         const std::string level = path.substr(0, cut);
         auto [it, inserted] = store.try_emplace(Fold(level));
         if (inserted) it->second.name = level;

@@ -49,7 +49,8 @@ std::string UnscrambleText(std::string_view text) {
     result.reserve(text.size());
     std::size_t k = 0;
     for (const char c : text) {
-        if (c != '\0') result += static_cast<char>(Shift(static_cast<unsigned char>(c), -g_workingKey[k]));
+        if (c != '\0')
+            result += static_cast<char>(Shift(static_cast<unsigned char>(c), -g_workingKey[k]));
         k = (k + 1) % g_workingKey.size();
     }
     return result;

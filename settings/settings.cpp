@@ -11,15 +11,20 @@ namespace {
 
 std::string StatusText(long status) {
     switch (status) {
-        case reg::kAccessDenied: return "access is denied";
-        case reg::kFileNotFound: return "the key does not exist";
-        case reg::kInvalidParameter: return "the key path is not valid";
-        default: return "error " + std::to_string(status);
+        case reg::kAccessDenied:
+            return "access is denied";
+        case reg::kFileNotFound:
+            return "the key does not exist";
+        case reg::kInvalidParameter:
+            return "the key path is not valid";
+        default:
+            return "error " + std::to_string(status);
     }
 }
 
 Result Failed(std::string_view what, std::string_view path, long status) {
-    std::string reason = std::string(what) + " \"" + std::string(path) + "\": " + StatusText(status);
+    std::string reason =
+        std::string(what) + " \"" + std::string(path) + "\": " + StatusText(status);
     const std::string where = reg::StoreLocation();
     if (!where.empty()) reason += " (settings file " + where + ")";
     return Result::Fail(reason + ".");
@@ -55,7 +60,8 @@ KeyPath SplitKeyPath(std::string_view path) {
 
 Result CreateKey(std::string_view path) {
     const KeyPath split = SplitKeyPath(path);
-    if (split.root == 0) return Failed("Cannot create the settings key", path, reg::kInvalidParameter);
+    if (split.root == 0)
+        return Failed("Cannot create the settings key", path, reg::kInvalidParameter);
     reg::Key key = 0;
     const long status = reg::CreateKey(split.root, split.subKey, &key);
     if (status != reg::kSuccess) return Failed("Cannot create the settings key", path, status);
@@ -81,7 +87,8 @@ std::string ReadStringValue(std::string_view path, const std::string& name) {
 
 Result WriteStringValue(std::string_view path, const std::string& name, std::string_view text) {
     const KeyPath split = SplitKeyPath(path);
-    if (split.root == 0) return Failed("Cannot write to the settings key", path, reg::kInvalidParameter);
+    if (split.root == 0)
+        return Failed("Cannot write to the settings key", path, reg::kInvalidParameter);
     reg::Key key = 0;
     long status = reg::OpenKey(split.root, split.subKey, reg::kKeyWrite, &key);
     if (status != reg::kSuccess) return Failed("Cannot open the settings key", path, status);
