@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a task needs, skipping those already there.
+# Usage: scripts/setup.sh run|test
+set -euo pipefail
+
+build_packages=(build-essential cmake ninja-build pkg-config libsodium-dev qt6-base-dev libgl-dev)
+test_packages=(libgtest-dev googletest libbenchmark-dev clang-format xvfb xauth
+               g++-mingw-w64-x86-64-posix wine64)
+
+case "${1:-}" in
+    run) wanted=("${build_packages[@]}") ;;
+    test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if ! command -v apt-get >/dev/null; then
+    echo "error: missing packages (${missing[*]}) and no apt-get: this needs Debian 12 or a close relative." >&2
+    exit 1
+fi
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "error: missing packages (${missing[*]}); run as root or install sudo." >&2
+        exit 1
+    fi
+    sudo=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+if ! "${sudo[@]}" apt-get update -qq || ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
+    echo "error: apt-get could not install: ${missing[*]}" >&2
+    exit 1
+fi

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the Linux build (core, windows, benchmarks compiled), the core
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows core under Wine.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh test || exit 1
+
+jobs=$(nproc 2>/dev/null || echo 2)
+passed=0
+failed=0
+status=0
+
+# Runs a command that ends with a ctest summary, shows its output and adds its counts to the totals.
+counted() {
+    local log line bad total
+    log=$(mktemp)
+    "$@" 2>&1 | tee "$log"
+    [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+    rm -f "$log"
+    if [ -z "$line" ]; then
+        echo "error: no test summary from: $*" >&2
+        status=1
+        return
+    fi
+    bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+}
+
+run_ctest() { counted ctest --test-dir "$1" --output-on-failure -j"$jobs"; }
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "Linux build"
+if cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHN_WERROR=ON >/dev/null &&
+    cmake --build build-test -j"$jobs"; then
+    run_ctest build-test
+else
+    echo "error: the Linux build failed" >&2
+    status=1
+fi
+
+step "Core under AddressSanitizer and UndefinedBehaviorSanitizer"
+if cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHN_WERROR=ON -DHN_SANITIZE=ON \
+        -DHN_BUILD_UI=OFF -DHN_BUILD_BENCHMARKS=OFF >/dev/null &&
+    cmake --build build-asan -j"$jobs"; then
+    run_ctest build-asan
+else
+    echo "error: the sanitizer build failed" >&2
+    status=1
+fi
+
+if [ -x scripts/test-windows.sh ]; then
+    step "Windows core under Wine"
+    counted scripts/test-windows.sh
+fi
+
+step "Formatting"
+if ! git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror; then
+    echo "error: some files are not formatted; run clang-format -i on them" >&2
+    status=1
+fi
+
+[ "$failed" -eq 0 ] || status=1
+echo
+echo "Total: $passed passed, $failed failed"
+exit "$status"
