@@ -1,0 +1,42 @@
+// The attribute word on Windows: the kernel32 and shlwapi calls themselves.
+#include <windows.h>
+
+#include <shlwapi.h>
+
+// The Win32 macros would rename our own functions of the same names.
+#undef CreateDirectory
+#undef GetFileAttributes
+#undef PathFileExists
+#undef SetFileAttributes
+
+#include "common/platform_files.h"
+#include "folders/attributes.h"
+
+namespace hn::attr {
+
+std::uint32_t GetFileAttributes(const std::string& path) {
+    return GetFileAttributesA(path.c_str());
+}
+
+Result SetFileAttributes(const std::string& path, std::uint32_t word) {
+    if (!SetFileAttributesA(path.c_str(), word)) {
+        return Result::Fail("Cannot change the attributes of \"" + path +
+                            "\": " + SystemErrorText(static_cast<int>(GetLastError())));
+    }
+    return Result::Ok();
+}
+
+bool PathFileExists(const std::string& path) { return PathFileExistsA(path.c_str()) != FALSE; }
+
+Result CreateDirectory(const std::string& path) {
+    if (!CreateDirectoryA(path.c_str(), nullptr)) {
+        return Result::Fail("Cannot create the folder \"" + path +
+                            "\": " + SystemErrorText(static_cast<int>(GetLastError())));
+    }
+    return Result::Ok();
+}
+
+// The drive ("D:") is the first element and is walked like any other.
+std::string RootPrefix(const std::string&) { return {}; }
+
+}  // namespace hn::attr
