@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <map>
+
+#include "ui/app_state.h"
+#include "ui/look.h"
+
+namespace hn::ui {
+
+// A classic directory list: the current folder's ancestors from the root down, the folder itself,
+// then its subfolders; a double-click enters a folder.
+class DirList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit DirList(QWidget* parent);
+    QString path() const { return path_; }
+    // Shows `folder` (an absolute path); false when it cannot be listed (the list stays).
+    bool setPath(const QString& folder);
+    void refresh() { setPath(path_); }
+
+signals:
+    void pathChanged(const QString& path);
+
+private:
+    QString path_;
+};
+
+// Part 4.4: creates new folders hidden, on any mounted volume, and adds them to the table.
+class FolderSelect : public QDialog {
+    Q_OBJECT
+public:
+    FolderSelect(AppState& state, QWidget* parent = nullptr);
+
+    XPFrame* XPFrame201;
+    QComboBox* Drive1;
+    QPushButton* XPButton203;
+    DirList* Dir1;
+    QLabel* XPLabel201;
+    QLineEdit* XPText201;
+    QLabel* XPLabel202;
+    QLineEdit* XPText202;
+    QPushButton* XPButton205;
+    QPushButton* XPButton202;
+
+    // Chooses the volume at `index` of Drive1, as the user would.
+    void ChooseDrive(int index);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;  // Esc does nothing
+
+private:
+    void FillDrives();
+    void Create();
+
+    AppState& state_;
+    int driveIndex_ = -1;
+    std::map<QString, QString> lastFolderOn_;  // each volume's folder last shown in Dir1
+};
+
+}  // namespace hn::ui

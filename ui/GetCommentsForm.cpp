@@ -1,0 +1,66 @@
+#include "ui/GetCommentsForm.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+#include "ui/shell.h"
+
+namespace hn::ui {
+
+GetCommentsForm::GetCommentsForm(AppState& state, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      state_(state) {
+    setObjectName(QStringLiteral("GetCommentsForm"));
+    setWindowTitle(QStringLiteral("Enter Folder Comments"));
+    setWindowIcon(NoIcon());
+    setModal(true);
+    ApplyWindowLook(this, 3864, 1812);
+    state_.getCommentsForm = this;
+
+    XPFrame201 = new XPFrame(this, QStringLiteral("XPFrame201"), QStringLiteral("Comments"));
+    PlaceTw(XPFrame201, 120, 120, 3612, 1092);
+    Label1 = new QLabel(QStringLiteral("Enter Comments"), XPFrame201);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAutoFillBackground(true);  // opaque, RGB(224,224,224)
+    PlaceTw(Label1, 120, 240, 1572, 252);
+    XPText201 = MakeTextField(XPFrame201, QStringLiteral("XPText201"));
+    PlaceTw(XPText201, 120, 480, 3252, 288);
+    XPButton201 = MakeButton(this, QStringLiteral("XPButton201"), QStringLiteral("Close"));
+    PlaceTw(XPButton201, 1320, 1320, 1212, 372);
+
+    setTabOrder(XPText201, XPButton201);
+    XPText201->setFocus();
+    connect(XPButton201, &QPushButton::clicked, this, &GetCommentsForm::CloseClicked);
+}
+
+void GetCommentsForm::CloseClicked() {
+    const std::string comment = TextFromQt(XPText201->text());
+    // A comment the data file cannot hold is refused here, before anything uses it.
+    if (const hn::Result storable = hn::CheckStorable(comment, "The comment"); !storable) {
+        ShowMessage(this, TextToQt(storable.reason()));
+        XPText201->setFocus();
+        return;
+    }
+    state_.NewComment = comment;
+    leaving_ = true;
+    accept();
+}
+
+void GetCommentsForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void GetCommentsForm::closeEvent(QCloseEvent* event) {
+    if (leaving_) {
+        QDialog::closeEvent(event);
+    } else {
+        event->ignore();
+    }
+}
+
+}  // namespace hn::ui

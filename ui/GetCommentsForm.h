@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ui/app_state.h"
+#include "ui/look.h"
+
+namespace hn::ui {
+
+// Part 4.4: asks for the comment of a folder added through Add Existing Folder; Close leaves it in
+// NewComment. There is no other way out.
+class GetCommentsForm : public QDialog {
+    Q_OBJECT
+public:
+    GetCommentsForm(AppState& state, QWidget* parent = nullptr);
+
+    XPFrame* XPFrame201;
+    QLabel* Label1;
+    QLineEdit* XPText201;
+    QPushButton* XPButton201;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CloseClicked();
+
+    AppState& state_;
+    bool leaving_ = false;
+};
+
+}  // namespace hn::ui

@@ -1,0 +1,255 @@
+#include "ui/MainForm.h"
+
+#include <QHeaderView>
+#include <QPalette>
+
+#include "folders/folder_ops.h"
+#include "ui/FolderSelect.h"
+#include "ui/GetCommentsForm.h"
+#include "ui/shell.h"
+
+namespace hn::ui {
+
+MainForm::MainForm(AppState& state)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      state_(state),
+      model_(new FolderListModel(this)) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Hidenooks"));
+    setWindowIcon(ProgramIcon());
+    ApplyWindowLook(this, 10344, 6372);
+    state_.mainForm = this;
+
+    XPFrame201 = new XPFrame(this, QStringLiteral("XPFrame201"), QStringLiteral("Hidenooks"));
+    PlaceTw(XPFrame201, 120, 120, 10092, 6132);
+
+    XPLV1 = new QTableView(XPFrame201);
+    XPLV1->setObjectName(QStringLiteral("XPLV1"));
+    PlaceTw(XPLV1, 240, 360, 9612, 4692);
+    XPLV1->setModel(model_);
+    XPLV1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    XPLV1->setSelectionMode(QAbstractItemView::SingleSelection);
+    XPLV1->setEditTriggers(QAbstractItemView::NoEditTriggers);  // no in-place editing
+    XPLV1->setContextMenuPolicy(Qt::NoContextMenu);
+    XPLV1->setWordWrap(false);
+    XPLV1->setTextElideMode(Qt::ElideRight);
+    XPLV1->setShowGrid(true);
+    XPLV1->verticalHeader()->hide();
+    XPLV1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    XPLV1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    XPLV1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    XPLV1->horizontalHeader()->setHighlightSections(false);
+    const QFont tahoma = NamedFont(QStringLiteral("Tahoma"), 8);
+    XPLV1->setFont(tahoma);
+    XPLV1->horizontalHeader()->setFont(tahoma);
+    XPLV1->verticalHeader()->setDefaultSectionSize(QFontMetrics(tahoma).height() + 4);
+    XPLV1->setStyleSheet(QStringLiteral(
+        "QTableView { gridline-color: rgb(192,192,192); background: white;"
+        " selection-background-color: rgb(198,214,248); selection-color: black; }"
+        "QTableView::item:selected { border-top: 1px solid rgb(0,0,192);"
+        " border-bottom: 1px solid rgb(0,0,192); }"));
+
+    Label1 = new QLabel(QStringLiteral("Checked=Invisible"), XPFrame201);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    PlaceTw(Label1, 240, 5040, 1572, 252);
+    Label2 = new QLabel(QStringLiteral("Red=Folder no longer exists"), XPFrame201);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    PlaceTw(Label2, 2040, 5040, 2172, 252);
+    QPalette red = Label2->palette();
+    red.setColor(QPalette::WindowText, kMissingRed);
+    Label2->setPalette(red);
+
+    auto button = [this](const char* name, const char* text, int left) {
+        QPushButton* b = MakeButton(XPFrame201, QString::fromLatin1(name), QString::fromLatin1(text));
+        PlaceTw(b, left, 5400, 1092, 492);
+        return b;
+    };
+    XPButton201 = button("XPButton201", "Add Existing Folder", 240);
+    XPButton202 = button("XPButton202", "Create New Folder", 1440);
+    XPButton203 = button("XPButton203", "Make Folder Visible", 2640);
+    XPButton207 = button("XPButton207", "Make Folder Invisible", 3840);
+    XPButton204 = button("XPButton204", "Open Folder", 5040);
+    XPButton206 = button("XPButton206", "Remove From List", 6240);
+    XPButton2010 = button("XPButton2010", "Close", 8760);
+    // Two-line captions, as the original's 1092 x 492 buttons show them.
+    for (QPushButton* b : {XPButton201, XPButton202, XPButton203, XPButton207, XPButton204,
+                           XPButton206, XPButton2010}) {
+        const QString text = b->text();
+        if (text.count(QLatin1Char(' ')) >= 1 && text.size() > 12) {
+            const int middle = static_cast<int>(text.size() / 2);
+            int split = static_cast<int>(text.lastIndexOf(QLatin1Char(' '), middle));
+            const int after = static_cast<int>(text.indexOf(QLatin1Char(' '), middle));
+            if (split < 0 || (after >= 0 && after - middle < middle - split)) split = after;
+            QString wrapped = text;
+            wrapped[split] = QLatin1Char('\n');
+            b->setText(wrapped);
+            b->setAccessibleName(text);
+        }
+    }
+    EnableItemButtons(false);
+
+    setTabOrder(XPButton201, XPButton203);
+    setTabOrder(XPButton203, XPButton2010);
+    setTabOrder(XPButton2010, XPLV1);
+    setTabOrder(XPLV1, XPButton202);
+    setTabOrder(XPButton202, XPButton204);
+    setTabOrder(XPButton204, XPButton206);
+    setTabOrder(XPButton206, XPButton207);
+
+    connect(XPLV1, &QTableView::clicked, this, &MainForm::ItemClicked);
+    connect(XPButton201, &QPushButton::clicked, this, &MainForm::AddExistingFolder);
+    connect(XPButton202, &QPushButton::clicked, this, &MainForm::CreateNewFolder);
+    connect(XPButton203, &QPushButton::clicked, this, &MainForm::MakeVisible);
+    connect(XPButton207, &QPushButton::clicked, this, &MainForm::MakeInvisible);
+    connect(XPButton204, &QPushButton::clicked, this, &MainForm::OpenSelected);
+    connect(XPButton206, &QPushButton::clicked, this, &MainForm::RemoveFromList);
+    connect(XPButton2010, &QPushButton::clicked, this, &MainForm::CloseProgram);
+
+    // Creating the window: make sure the data file exists, then reload; a failing step is skipped.
+    (void)hn::EnsureDataFile(state_.dataFile);
+    Reload();
+}
+
+MainForm::~MainForm() = default;
+
+void MainForm::ShowCentred() {
+    if (!shownOnce_) {
+        CentreOnScreen(this);
+        shownOnce_ = true;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainForm::PopListview() {
+    model_->Rebuild(state_.table);
+    // Each column half the list view's width (in twips / twips per pixel / 2, single precision).
+    const float width = static_cast<float>(9612) / static_cast<float>(kTwipsPerPixel) / 2.0f;
+    XPLV1->horizontalHeader()->resizeSection(0, static_cast<int>(width));
+    XPLV1->horizontalHeader()->resizeSection(1, static_cast<int>(width));
+}
+
+void MainForm::Reload() {
+    if (!state_.unsaved) {
+        if (!hn::LoadFolderList(state_.table, state_.dataFile)) return;
+    }
+    PopListview();
+}
+
+int MainForm::SelectedRow() const {
+    const QModelIndex current = XPLV1->currentIndex();
+    if (!current.isValid() || !XPLV1->selectionModel()->isRowSelected(current.row(), QModelIndex())) {
+        return 0;
+    }
+    return current.row() + 1;
+}
+
+void MainForm::ItemClicked(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    EnableItemButtons(!model_->RowText(index.row() + 1).empty());
+}
+
+void MainForm::EnableItemButtons(bool enable) {
+    for (QPushButton* b : {XPButton203, XPButton207, XPButton204, XPButton206}) {
+        b->setEnabled(enable);
+    }
+}
+
+void MainForm::SaveAndReload() {
+    if (state_.SaveTable(this)) {
+        Reload();
+    } else {
+        PopListview();  // the table keeps the change; the file still has the older list
+    }
+}
+
+void MainForm::AddExistingFolder() {
+    const std::string path = BrowseForFolder(this);
+    if (path.empty()) return;
+    // A path the data file cannot hold is refused before the folder is touched.
+    if (const hn::Result storable = hn::CheckStorable(path, "The folder path"); !storable) {
+        ShowMessage(this, TextToQt(storable.reason()));
+        EnableItemButtons(false);
+        return;
+    }
+    if (AskYesNo(this, Confirmation(QStringLiteral("Create Secret Folder at :-"), path))) {
+        (void)hn::MakeHiddenFolder(path);
+        {
+            GetCommentsForm comments(state_, this);
+            comments.exec();
+        }
+        const hn::Result added = state_.table.Append(path, state_.NewComment);
+        if (!added) ShowMessage(this, TextToQt(added.reason()));
+        SaveAndReload();
+    }
+    EnableItemButtons(false);
+}
+
+void MainForm::CreateNewFolder() {
+    {
+        FolderSelect dialog(state_, this);
+        dialog.exec();
+    }
+    Reload();
+    EnableItemButtons(false);
+}
+
+void MainForm::MakeVisible() {
+    const int row = SelectedRow();
+    if (row > 0) {
+        const std::string path = model_->RowText(row);
+        if (AskYesNo(this, Confirmation(
+                               QStringLiteral("Are you sure you want to make the folder below Visible"),
+                               path))) {
+            (void)hn::MakeFolderVisible(path);
+        }
+    }
+    EnableItemButtons(false);
+    PopListview();
+}
+
+void MainForm::MakeInvisible() {
+    const int row = SelectedRow();
+    if (row > 0) {
+        const std::string path = model_->RowText(row);
+        if (AskYesNo(this,
+                     Confirmation(
+                         QStringLiteral("Are you sure you want to make the folder below Invisible"),
+                         path))) {
+            (void)hn::MakeFolderInvisible(path);
+        }
+    }
+    EnableItemButtons(false);
+    PopListview();
+}
+
+void MainForm::OpenSelected() {
+    const int row = SelectedRow();
+    if (row > 0 && !model_->RowText(row).empty()) (void)OpenFolder(model_->RowText(row));
+    EnableItemButtons(false);
+}
+
+void MainForm::RemoveFromList() {
+    const int row = SelectedRow();
+    if (row > 0) {
+        const std::string path = model_->RowText(row);
+        if (AskYesNo(this,
+                     Confirmation(
+                         QStringLiteral("Are you sure you want to remove this folder from the list?"),
+                         path))) {
+            model_->removeRow(row - 1);
+            model_->CopyTo(state_.table);
+            SaveAndReload();
+        }
+    }
+    EnableItemButtons(false);
+}
+
+void MainForm::CloseProgram() {
+    CloseWindows({state_.folderSelect, state_.getCommentsForm, state_.passwordForm,
+                  state_.setPassword, state_.mainForm});
+}
+
+}  // namespace hn::ui

@@ -1,0 +1,105 @@
+#include "ui/Password_Form.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include "settings/password.h"
+#include "settings/scrambler.h"
+#include "ui/MainForm.h"
+#include "ui/SetPassword.h"
+#include "ui/shell.h"
+
+namespace hn::ui {
+
+Password_Form::Password_Form(AppState& state)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
+      state_(state) {
+    setObjectName(QStringLiteral("Password_Form"));
+    setWindowTitle(QStringLiteral("Enter Password"));
+    setWindowIcon(PasswordFormIcon());
+    ApplyWindowLook(this, 4332, 1692);
+    state_.passwordForm = this;
+
+    XPFrame201 = new XPFrame(this, QStringLiteral("XPFrame201"), QStringLiteral("Enter Password"));
+    PlaceTw(XPFrame201, 120, 120, 4092, 1452);
+    Label1 = new QLabel(QStringLiteral("Enter Password"), XPFrame201);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    PlaceTw(Label1, 240, 360, 1452, 252);
+    Text1 = MakeTextField(XPFrame201, QStringLiteral("Text1"));
+    PlaceTw(Text1, 1680, 360, 2052, 288);
+    SetMask(Text1, QLatin1Char('*'));
+    Command1 = MakeButton(XPFrame201, QStringLiteral("Command1"), QStringLiteral("OK"));
+    PlaceTw(Command1, 720, 816, 972, 372);
+    Command2 = MakeButton(XPFrame201, QStringLiteral("Command2"), QStringLiteral("Cancel"));
+    PlaceTw(Command2, 2400, 816, 972, 372);
+
+    setTabOrder(Text1, Command1);
+    setTabOrder(Command1, Command2);
+    Text1->setFocus();
+
+    // Enter in Text1 is swallowed (a line edit inserts nothing for it) and runs OK.
+    connect(Text1, &QLineEdit::returnPressed, this, &Password_Form::Ok);
+    connect(Command1, &QPushButton::clicked, this, &Password_Form::Ok);
+    connect(Command2, &QPushButton::clicked, this, &Password_Form::Cancel);
+
+    hn::PrepareKey();
+}
+
+Password_Form::~Password_Form() = default;
+
+void Password_Form::Start() {
+    if (hn::PasswordIsSet()) {
+        CentreOnScreen(this);
+        show();
+        Text1->setFocus();
+        return;
+    }
+    FirstStart();
+}
+
+void Password_Form::FirstStart() {
+    hide();
+    ShowMessage(nullptr, QStringLiteral("No Viewer password set. Please set password."));
+    {
+        SetPassword dialog(state_, this);
+        dialog.exec();
+    }
+    const hn::Result stored = hn::StorePassword(state_.NewPassword);
+    state_.ForgetNewPassword();
+    if (!stored) {
+        ShowMessage(nullptr, QStringLiteral("The password could not be stored, so the next start "
+                                            "will ask for a new one.\r\n\r\n") +
+                                 TextToQt(stored.reason()));
+    }
+    ShowMainForm();
+}
+
+void Password_Form::Ok() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);  // the check is slow on purpose
+    QString typed = Text1->text();
+    std::string plain = TextFromQt(typed);
+    const bool match = hn::CheckPassword(plain);
+    std::fill(plain.begin(), plain.end(), '\0');
+    QGuiApplication::restoreOverrideCursor();
+    if (match) {
+        ShowMainForm();
+        Text1->clear();
+        close();
+        return;
+    }
+    Text1->clear();
+    Text1->setFocus();
+}
+
+void Password_Form::Cancel() {
+    CloseWindows({state_.folderSelect, state_.getCommentsForm, state_.mainForm, state_.setPassword,
+                  state_.passwordForm});
+}
+
+void Password_Form::ShowMainForm() {
+    if (!main_) main_ = std::make_unique<MainForm>(state_);
+    main_->ShowCentred();
+}
+
+}  // namespace hn::ui

@@ -1,0 +1,109 @@
+#include "ui/SetPassword.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+#include "settings/password.h"
+#include "ui/shell.h"
+
+namespace hn::ui {
+
+SetPassword::SetPassword(AppState& state, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      state_(state) {
+    setObjectName(QStringLiteral("SetPassword"));
+    setWindowTitle(QStringLiteral("Set Passwords"));
+    setWindowIcon(NoIcon());
+    setModal(true);
+    ApplyWindowLook(this, 4092, 2412);
+    state_.setPassword = this;
+
+    XPFrame201 = new XPFrame(this, QStringLiteral("XPFrame201"), QStringLiteral("Set Password"),
+                             kFrameLilac);
+    XPFrame201->setFont(NamedFont(QStringLiteral("Tahoma"), 9));
+    PlaceTw(XPFrame201, 120, 120, 3852, 1692);
+    const QFont controls = font();
+    Label1 = new QLabel(QStringLiteral("Enter Password"), XPFrame201);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    PlaceTw(Label1, 240, 360, 1572, 252);
+    Text1 = MakeTextField(XPFrame201, QStringLiteral("Text1"));
+    PlaceTw(Text1, 1800, 360, 1812, 288);
+    Label2 = new QLabel(QStringLiteral("Re-enter Password"), XPFrame201);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    PlaceTw(Label2, 240, 720, 1572, 252);
+    Text2 = MakeTextField(XPFrame201, QStringLiteral("Text2"));
+    PlaceTw(Text2, 1800, 720, 1812, 288);
+    Command1 = MakeButton(XPFrame201, QStringLiteral("Command1"), QStringLiteral("Apply"));
+    PlaceTw(Command1, 2640, 1080, 972, 372);
+    for (QWidget* child : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Text1),
+                           static_cast<QWidget*>(Label2), static_cast<QWidget*>(Text2),
+                           static_cast<QWidget*>(Command1)}) {
+        child->setFont(controls);
+    }
+    Command3 = MakeButton(this, QStringLiteral("Command3"), QStringLiteral("Continue"));
+    PlaceTw(Command3, 1560, 1920, 972, 372);
+    Command3->setEnabled(false);
+
+    // Webdings' glyph for "n" is a black square: show every character as one.
+    const QChar square(0x25A0);
+    SetMask(Text1, square);
+    SetMask(Text2, square);
+
+    setTabOrder(Text1, Text2);
+    setTabOrder(Text2, Command1);
+    setTabOrder(Command1, Command3);
+    Text1->setFocus();
+
+    connect(Command1, &QPushButton::clicked, this, &SetPassword::Apply);
+    connect(Command3, &QPushButton::clicked, this, &SetPassword::Continue);
+}
+
+SetPassword::~SetPassword() {
+    Text1->clear();
+    Text2->clear();
+}
+
+void SetPassword::Apply() {
+    const std::string first = TextFromQt(Text1->text());
+    const std::string second = TextFromQt(Text2->text());
+    QString failure;
+    if (hn::FoldPasswordCase(second) != hn::FoldPasswordCase(first)) {
+        failure = QStringLiteral("Passwords Do Not match. Please re-enter");
+    } else if (first.empty() || second.empty()) {
+        failure = QStringLiteral("Please enter a password");
+    } else {
+        state_.ForgetNewPassword();
+        state_.NewPassword = first;
+        Command3->setEnabled(true);
+        ShowMessage(this, QStringLiteral("Password set"));
+        return;
+    }
+    ShowMessage(this, failure);
+    Text1->clear();
+    Text2->clear();
+    Text1->setFocus();
+}
+
+void SetPassword::Continue() {
+    leaving_ = true;
+    accept();
+}
+
+void SetPassword::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void SetPassword::closeEvent(QCloseEvent* event) {
+    if (leaving_) {
+        QDialog::closeEvent(event);
+    } else {
+        event->ignore();
+    }
+}
+
+}  // namespace hn::ui

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/folder_table.h"
+
+// XPLV1's content: one row per table slot, the path and comment as they were at the last rebuild,
+// with each folder's state of that moment. Texts are converted only for the rows on screen, so
+// a hundred thousand rows cost one state pass and no widgets.
+namespace hn::ui {
+
+class FolderListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit FolderListModel(QObject* parent = nullptr);
+
+    // PopListview's reset, columns, rows and state pass.
+    void Rebuild(const hn::FolderTable& table);
+    // The rows as a table (Remove From List rebuilds the table from the remaining rows).
+    void CopyTo(hn::FolderTable& table) const;
+
+    // Rows are numbered from 1 here, as the table's slots are.
+    const std::string& RowText(int row) const { return rows_[static_cast<std::size_t>(row - 1)].path; }
+    const std::string& SubItemText(int row) const {
+        return rows_[static_cast<std::size_t>(row - 1)].comment;
+    }
+    bool RowExists(int row) const { return rows_[static_cast<std::size_t>(row - 1)].flags & kExists; }
+    bool RowChecked(int row) const {
+        return rows_[static_cast<std::size_t>(row - 1)].flags & kChecked;
+    }
+    int RowCount() const { return static_cast<int>(rows_.size()); }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A click on a check box changes only what the box shows, never the folder.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+
+private:
+    static constexpr std::uint8_t kExists = 1;
+    static constexpr std::uint8_t kChecked = 2;
+    struct Row {
+        std::string path;
+        std::string comment;
+        std::uint8_t flags = 0;
+    };
+    std::vector<Row> rows_;
+    int columns_ = 0;  // none until the first rebuild
+};
+
+}  // namespace hn::ui

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+// The look every window shares: twips geometry, the background, the rounded group frame, the
+// button style, fonts and our own icons.
+namespace hn::ui {
+
+inline constexpr double kTwipsPerPixel = 15.0;  // logical pixels; Qt scales for high-DPI screens
+
+// Twips to logical pixels.
+int Tw(int twips);
+// Places `widget` at (left, top) with size (width, height), all in twips.
+void PlaceTw(QWidget* widget, int left, int top, int width, int height);
+
+inline const QColor kBackground{224, 224, 224};
+inline const QColor kFrameBlue{0, 0, 192};
+inline const QColor kFrameLilac{128, 128, 255};
+inline const QColor kMissingRed{192, 0, 0};
+
+// The named font at its point size, or the nearest sans serif at that size when not installed.
+QFont NamedFont(const QString& family, int pointSize);
+
+// Background colour, fixed client size in twips, and the window's font (MS Sans Serif 8).
+void ApplyWindowLook(QWidget* window, int clientWidthTw, int clientHeightTw);
+// Moves a top-level window to the centre of its screen.
+void CentreOnScreen(QWidget* window);
+
+// A button of the program's one style; never a default button.
+QPushButton* MakeButton(QWidget* parent, const QString& objectName, const QString& text);
+// A single-line text field.
+QLineEdit* MakeTextField(QWidget* parent, const QString& objectName);
+// Shows every character of `field` as `mask`.
+void SetMask(QLineEdit* field, QChar mask);
+
+// Icons drawn by us, rendered from the SVG resources.
+QIcon ProgramIcon();
+QIcon PasswordFormIcon();
+QIcon NewFolderIcon();
+// A fully transparent icon, for windows that have none.
+QIcon NoIcon();
+
+// Rounded group frame: corner radius 20, border colour and caption of the Part.
+class XPFrame : public QWidget {
+    Q_OBJECT
+public:
+    XPFrame(QWidget* parent, const QString& objectName, const QString& caption,
+            QColor border = kFrameBlue);
+    QString caption() const { return caption_; }
+    QColor borderColor() const { return border_; }
+    static constexpr int kRadius = 20;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString caption_;
+    QColor border_;
+};
+
+}  // namespace hn::ui

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// Message boxes and the shell services of Part 2.2, behind thin wrappers that tests answer in
+// advance so that nothing blocks.
+namespace hn::ui {
+
+inline constexpr const char* kAppTitle = "Shadecase";
+
+// A modal message box titled "Shadecase", no icon, an OK button.
+void ShowMessage(QWidget* parent, const QString& text);
+// A modal Yes/No confirmation titled "Shadecase", no icon; true only on Yes.
+bool AskYesNo(QWidget* parent, const QString& text);
+// The Part's confirmation text: question, CR LF twice, then the path.
+QString Confirmation(const QString& question, const std::string& path);
+
+// The folder picker titled "Please select a folder:": an absolute path without a trailing
+// separator (the root stays "/"), or empty on cancel.
+std::string BrowseForFolder(QWidget* owner);
+// Shows an existing directory in the desktop's file manager. Anything else (a file, a missing
+// path, an empty text) is not opened: nothing is ever run through it. True when it was handed on.
+bool OpenFolder(const std::string& path);
+
+// Paths are bytes on Linux: convert with the file-name encoding, never as UTF-8 text.
+QString PathToQt(const std::string& path);
+std::string PathFromQt(const QString& path);
+// Comments and passwords are text: UTF-8.
+QString TextToQt(const std::string& text);
+std::string TextFromQt(const QString& text);
+
+// Test hooks. After Enable(), no box, picker or file manager is shown: each message is recorded,
+// each question takes the next queued answer (No when none is queued, and that is recorded as
+// unexpected), each picker takes the next queued directory (cancel when none), and each open
+// action is recorded instead of being handed to the desktop.
+namespace testing {
+void Enable();
+void Reset();
+void setNextAnswer(bool yes);
+void setNextDirectory(const QString& directory);
+QStringList messages();        // every message and question shown, in order
+QStringList unexpected();      // questions asked with no queued answer
+std::vector<std::string> opened();  // paths handed to the desktop's open action
+int pendingAnswers();
+}  // namespace testing
+
+}  // namespace hn::ui
