@@ -6,6 +6,7 @@
 
 #include "common/platform_files.h"
 #include "folders/attributes.h"
+#include "tests/platform_expect.h"
 #include "tests/sandbox.h"
 
 namespace hn {
@@ -65,7 +66,7 @@ TEST_F(FolderOpsTest, MakeHiddenFolderRefusesWithoutTouchingAnything) {
     // Levels made before the failure stay; nothing was hidden.
     EXPECT_TRUE(fs::is_directory(At("made")));
     EXPECT_FALSE(IsFolderHidden(At("made")));
-    EXPECT_EQ(attr::GetFileAttributes(At("file")), attr::kNormal);
+    EXPECT_EQ(attr::GetFileAttributes(At("file")), test::NewFileWord());
 }
 
 TEST_F(FolderOpsTest, MakeHiddenFolderOnTheRootCreatesNothingAndSucceeds) {
@@ -81,8 +82,13 @@ TEST_F(FolderOpsTest, VisibleAndInvisibleReplaceTheWholeWord) {
     const std::string folder = At("F");
     ASSERT_TRUE(
         attr::SetFileAttributes(folder, attr::kHidden | attr::kSystem | attr::kArchive).ok());
-    EXPECT_EQ(attr::GetFileAttributes(folder), 54u);
-    EXPECT_FALSE(IsFolderHidden(folder)) << "archive flag set as well";
+    if (test::UnderWine()) {
+        // Wine keeps only Hidden and System of a folder's settable bits.
+        EXPECT_EQ(attr::GetFileAttributes(folder), kHiddenState);
+    } else {
+        EXPECT_EQ(attr::GetFileAttributes(folder), 54u);
+        EXPECT_FALSE(IsFolderHidden(folder)) << "archive flag set as well";
+    }
 
     ASSERT_TRUE(MakeFolderInvisible(folder + "   ").ok());
     EXPECT_TRUE(IsFolderHidden(folder));
@@ -107,7 +113,7 @@ TEST_F(FolderOpsTest, MissingPathsAreNeitherPresentNorHidden) {
 TEST_F(FolderOpsTest, FilesExistAndReadAsNormal) {
     test::WriteFile(At("plain.txt"), "x");
     EXPECT_TRUE(FolderExists(At("plain.txt")));
-    EXPECT_EQ(attr::GetFileAttributes(At("plain.txt")), attr::kNormal);
+    EXPECT_EQ(attr::GetFileAttributes(At("plain.txt")), test::NewFileWord());
     EXPECT_EQ((QueryFolderState(At("plain.txt"))), (FolderState{true, false}));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/scrambler.h"
+#include "tests/platform_expect.h"
 #include "tests/settings_env.h"
 
 namespace hn {
@@ -57,7 +58,9 @@ TEST_F(SettingsTest, ValuesReadBackThroughTheFixedBuffer) {
         {"only spaces", "     ", ""},
         {"high bytes", "\x80\xfe\xff", "\x80\xfe\xff"},
         {"254 characters", std::string(254, 'x'), std::string(254, 'x')},
-        {"255 characters", std::string(254, 'x') + "y", std::string(254, 'x')},
+        // Wine's registry stores the NUL as well, which then leaves the query no room.
+        {"255 characters", std::string(254, 'x') + "y",
+         test::UnderWine() ? std::string() : std::string(254, 'x')},
         {"256 characters", std::string(256, 'x'), ""},
     };
     for (const Case& c : cases) {
