@@ -9,6 +9,9 @@
 #include <QSvgRenderer>
 #include <cmath>
 
+// Resources of a static library are registered by hand, outside any namespace.
+static void InitIconResources() { Q_INIT_RESOURCE(hidenooks); }
+
 namespace hn::ui {
 
 int Tw(int twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
@@ -61,6 +64,8 @@ const char* const kButtonStyle =
     " background: rgb(245, 244, 234); }";
 
 QIcon IconFromSvg(const QString& resource, std::initializer_list<int> sizes) {
+    static const bool registered = (InitIconResources(), true);
+    (void)registered;
     QSvgRenderer renderer(resource);
     QIcon icon;
     for (int size : sizes) {

@@ -1,0 +1,240 @@
+// Part 4.4's new-folder dialog, and Create New Folder from the main window.
+#include <QDir>
+#include <QTest>
+#include <filesystem>
+
+#include "folders/folder_ops.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/FolderSelect.h"
+#include "ui/MainForm.h"
+
+using hn::test::DosAttrib;
+using hn::test::ReadFile;
+using hn::test::UiSandbox;
+using hn::test::WhenShown;
+using hn::test::WriteFile;
+using hn::ui::FolderSelect;
+using hn::ui::MainForm;
+namespace testing = hn::ui::testing;
+namespace fs = std::filesystem;
+
+namespace {
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+}  // namespace
+
+class FolderSelectTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void look();
+    void dirListShowsAncestorsThenSubfolders();
+    void drivesListRootFirst();
+    void createNestedLevelsHiddenWithComment();
+    void targetRules();
+    void emptyNameAndNo();
+    void refusedNameShowsFailedAndIsListedRed();
+    void createNewFolderFromMainForm();
+};
+
+void FolderSelectTest::look() {
+    UiSandbox box;
+    FolderSelect dialog(box.state);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Select Folder"));
+    QCOMPARE(dialog.size(), QSize(488, 408));  // 7320 x 6120 twips
+    QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(dialog.Dir1->parentWidget(), &dialog);  // on the window, over the frame
+    QCOMPARE(dialog.Dir1->geometry(), QRect(24, 56, 441, 250));
+    QCOMPARE(dialog.XPButton203->size(), QSize(19, 19));
+    QVERIFY(!dialog.XPButton203->icon().isNull());
+    QVERIFY(dialog.XPButton203->text().isEmpty());
+    QCOMPARE(dialog.XPButton205->text(), QStringLiteral("Create"));
+    QCOMPARE(dialog.XPButton202->text(), QStringLiteral("Close"));
+    QWidget* order[] = {dialog.XPText201, dialog.XPButton205, dialog.XPButton202, dialog.Drive1,
+                        dialog.Dir1,      dialog.XPButton203, dialog.XPText202};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+        QCOMPARE(hn::test::NextTabStop(order[i]), order[i + 1]);
+    }
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_Escape);  // Esc does nothing
+    QVERIFY(dialog.isVisible());
+    QTest::mouseClick(dialog.XPButton202, Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+}
+
+void FolderSelectTest::dirListShowsAncestorsThenSubfolders() {
+    UiSandbox box;
+    fs::create_directories(box.path("top/zeta"));
+    fs::create_directories(box.path("top/Alpha"));
+    WriteFile(box.path("top/file.txt"), "not a folder");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(Q(box.path("top")));
+    FolderSelect dialog(box.state);
+    QDir::setCurrent(previous);
+    QCOMPARE(dialog.Dir1->path(), Q(box.path("top")));  // starts at the current folder
+    const int count = dialog.Dir1->count();
+    QVERIFY(count >= 4);
+    QCOMPARE(dialog.Dir1->item(0)->data(Qt::UserRole).toString(), QStringLiteral("/"));
+    QCOMPARE(dialog.Dir1->item(count - 3)->data(Qt::UserRole).toString(), Q(box.path("top")));
+    QCOMPARE(dialog.Dir1->item(count - 2)->text().trimmed(), QStringLiteral("Alpha"));
+    QCOMPARE(dialog.Dir1->item(count - 1)->text().trimmed(), QStringLiteral("zeta"));
+    // A double-click enters a folder; one on an ancestor goes up.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QListWidgetItem* alpha = dialog.Dir1->item(count - 2);
+    dialog.Dir1->scrollToItem(alpha);
+    QTest::mouseClick(dialog.Dir1->viewport(), Qt::LeftButton, {},
+                      dialog.Dir1->visualItemRect(alpha).center());
+    QTest::mouseDClick(dialog.Dir1->viewport(), Qt::LeftButton, {},
+                       dialog.Dir1->visualItemRect(alpha).center());
+    QCOMPARE(dialog.Dir1->path(), Q(box.path("top/Alpha")));
+    QListWidgetItem* root = dialog.Dir1->item(0);
+    QTest::mouseClick(dialog.Dir1->viewport(), Qt::LeftButton, {},
+                      dialog.Dir1->visualItemRect(root).center());
+    QTest::mouseDClick(dialog.Dir1->viewport(), Qt::LeftButton, {},
+                       dialog.Dir1->visualItemRect(root).center());
+    QCOMPARE(dialog.Dir1->path(), QStringLiteral("/"));
+}
+
+void FolderSelectTest::drivesListRootFirst() {
+    UiSandbox box;
+    FolderSelect dialog(box.state);
+    QVERIFY(dialog.Drive1->count() >= 1);
+    QCOMPARE(dialog.Drive1->itemData(0).toString(), QStringLiteral("/"));
+    dialog.Dir1->setPath(Q(box.path()));
+    dialog.ChooseDrive(0);
+    QVERIFY(dialog.Dir1->path().startsWith(QLatin1Char('/')));
+    QVERIFY(testing::messages().isEmpty());
+    // A volume that cannot be read keeps the previous choice.
+    dialog.Drive1->addItem(Q(box.path("no-such-volume")), Q(box.path("no-such-volume")));
+    const QString before = dialog.Dir1->path();
+    const int previous = dialog.Drive1->currentIndex();
+    dialog.ChooseDrive(dialog.Drive1->count() - 1);
+    QCOMPARE(testing::messages().size(), 1);
+    QVERIFY(testing::messages()[0].contains(QStringLiteral("cannot be read")));
+    QCOMPARE(dialog.Drive1->currentIndex(), previous);
+    QCOMPARE(dialog.Dir1->path(), before);
+}
+
+void FolderSelectTest::createNestedLevelsHiddenWithComment() {
+    UiSandbox box;
+    fs::create_directory(box.path("Private"));
+    FolderSelect dialog(box.state);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.Dir1->setPath(Q(box.path("Private"))));
+    QTest::keyClicks(dialog.XPText201, QStringLiteral("Letters/2024/"));  // trailing separator
+    QTest::keyClicks(dialog.XPText202, QStringLiteral("Old letters"));
+    testing::setNextAnswer(true);
+    QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
+    const std::string target = box.path("Private/Letters/2024/");
+    QCOMPARE(testing::messages(),
+             QStringList({QStringLiteral("Create Secret Folder at :-\r\n\r\n") + Q(target)}));
+    QVERIFY(fs::is_directory(box.path("Private/Letters/2024")));
+    QVERIFY(hn::IsFolderHidden(box.path("Private/Letters/2024")));
+    QCOMPARE(DosAttrib(box.path("Private/Letters")), std::string());  // only the last level
+    QCOMPARE(ReadFile(box.path("Private/Letters/.hidden")), std::string("2024\n"));
+    QCOMPARE(ReadFile(box.state.dataFile), target + "\r\nOld letters\r\n");
+    QCOMPARE(box.state.table.FolderCount(), std::size_t{1});
+    QVERIFY(dialog.XPText201->text().isEmpty() && dialog.XPText202->text().isEmpty());
+    QCOMPARE(dialog.focusWidget(), dialog.XPText201);
+    // Dir1 was refreshed: Letters shows among the subfolders.
+    bool listed = false;
+    for (int i = 0; i < dialog.Dir1->count(); ++i) {
+        listed |= dialog.Dir1->item(i)->text().trimmed() == QStringLiteral("Letters");
+    }
+    QVERIFY(listed);
+    // The small new-folder button runs the same action, and the dialog may create again.
+    QTest::keyClicks(dialog.XPText201, QStringLiteral("Bills"));
+    testing::setNextAnswer(true);
+    QTest::mouseClick(dialog.XPButton203, Qt::LeftButton);
+    QVERIFY(hn::IsFolderHidden(box.path("Private/Bills")));
+    QCOMPARE(ReadFile(box.state.dataFile),
+             target + "\r\nOld letters\r\n" + box.path("Private/Bills/") + "\r\n\r\n");
+    QVERIFY(testing::unexpected().isEmpty());
+}
+
+void FolderSelectTest::targetRules() {
+    UiSandbox box;
+    FolderSelect dialog(box.state);
+    // The root: one separator between base and name, one at the end, none doubled.
+    QVERIFY(dialog.Dir1->setPath(QStringLiteral("/")));
+    dialog.XPText201->setText(QStringLiteral("Nook"));
+    testing::setNextAnswer(false);
+    QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
+    QCOMPARE(testing::messages().last(), QStringLiteral("Create Secret Folder at :-\r\n\r\n/Nook/"));
+    // A name with a trailing separator gives the same target as without.
+    QVERIFY(dialog.Dir1->setPath(Q(box.path())));
+    dialog.XPText201->setText(QStringLiteral("Nook/"));
+    testing::setNextAnswer(false);
+    QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
+    QCOMPARE(testing::messages().last(),
+             QStringLiteral("Create Secret Folder at :-\r\n\r\n") + Q(box.path("Nook/")));
+    QVERIFY(!fs::exists(box.path("Nook")));
+    QVERIFY(!fs::exists(box.state.dataFile));
+}
+
+void FolderSelectTest::emptyNameAndNo() {
+    UiSandbox box;
+    FolderSelect dialog(box.state);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.Dir1->setPath(Q(box.path())));
+    QTest::keyClicks(dialog.XPText202, QStringLiteral("comment kept"));
+    QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
+    QCOMPARE(testing::messages(), QStringList({QStringLiteral("Please enter a folder name to create!")}));
+    QCOMPARE(dialog.XPText202->text(), QStringLiteral("comment kept"));  // clears nothing
+    QCOMPARE(dialog.focusWidget(), dialog.XPText201);
+    // No: both fields cleared, nothing created.
+    QTest::keyClicks(dialog.XPText201, QStringLiteral("Never"));
+    testing::setNextAnswer(false);
+    QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
+    QVERIFY(dialog.XPText201->text().isEmpty() && dialog.XPText202->text().isEmpty());
+    QVERIFY(!fs::exists(box.path("Never")));
+    QCOMPARE(box.state.table.FolderCount(), std::size_t{0});
+}
+
+void FolderSelectTest::refusedNameShowsFailedAndIsListedRed() {
+    UiSandbox box;
+    WriteFile(box.path("blocker"), "a file where a folder level should be");
+    FolderSelect dialog(box.state);
+    QVERIFY(dialog.Dir1->setPath(Q(box.path())));
+    dialog.XPText201->setText(QStringLiteral("blocker/inner"));
+    testing::setNextAnswer(true);
+    QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
+    QCOMPARE(testing::messages().last(), QStringLiteral("Failed"));
+    QCOMPARE(ReadFile(box.state.dataFile), box.path("blocker/inner/") + "\r\n\r\n");
+    MainForm form(box.state);
+    QCOMPARE(form.model()->rowCount(), 1);
+    QCOMPARE(form.model()->data(form.model()->index(0, 0), Qt::ForegroundRole).value<QColor>(),
+             QColor(192, 0, 0));
+}
+
+void FolderSelectTest::createNewFolderFromMainForm() {
+    UiSandbox box;
+    fs::create_directory(box.path("a"));
+    WriteFile(box.state.dataFile, box.path("a") + "\r\nfirst\r\n");
+    MainForm form(box.state);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QModelIndex index = form.model()->index(0, 0);
+    QTest::mouseClick(form.XPLV1->viewport(), Qt::LeftButton, {},
+                      form.XPLV1->visualRect(index).center());
+    QVERIFY(form.XPButton206->isEnabled());
+    const std::string parent = box.path();
+    WhenShown<FolderSelect>([parent](FolderSelect* dialog) {
+        QVERIFY(dialog->Dir1->setPath(Q(parent)));
+        QTest::keyClicks(dialog->XPText201, QStringLiteral("New"));
+        QTest::keyClicks(dialog->XPText202, QStringLiteral("made here"));
+        testing::setNextAnswer(true);
+        QTest::mouseClick(dialog->XPButton205, Qt::LeftButton);
+        QTest::mouseClick(dialog->XPButton202, Qt::LeftButton);
+    });
+    QTest::mouseClick(form.XPButton202, Qt::LeftButton);
+    QCOMPARE(form.model()->rowCount(), 2);
+    QCOMPARE(form.model()->RowText(2), box.path("New/"));
+    QVERIFY(form.model()->RowChecked(2));
+    QVERIFY(!form.XPButton206->isEnabled());  // the command disabled the item buttons
+}
+
+QTEST_MAIN(FolderSelectTest)
+#include "folder_select_test.moc"

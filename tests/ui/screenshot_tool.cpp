@@ -1,0 +1,81 @@
+// Drives the real windows on a display (scripts/screenshot.sh runs it under Xvfb) and saves
+// pictures of them: the password window and the main window with a few sample folders.
+// Usage: hn_screenshot OUTPUT_FOLDER
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <cstdio>
+#include <filesystem>
+
+#include "catalogue/folder_table.h"
+#include "folders/folder_ops.h"
+#include "settings/password.h"
+#include "tests/sandbox.h"
+#include "ui/MainForm.h"
+#include "ui/Password_Form.h"
+#include "ui/app_state.h"
+#include "ui/look.h"
+
+namespace {
+
+bool Save(QWidget* window, const QString& file) {
+    QTest::qWait(300);
+    QScreen* screen = window->screen();
+    // The window as the X server shows it (with the title bar when a window manager draws one).
+    const QRect area = window->frameGeometry();
+    QPixmap picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    if (picture.isNull()) picture = window->grab();
+    const bool saved = picture.save(file);
+    std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(hn::ui::ProgramIcon());
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: hn_screenshot OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+
+    // A sandbox: its own settings store and data file, and sample folders.
+    hn::test::Sandbox sandbox;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(sandbox.path("config")));
+    if (!hn::StorePassword("nook").ok()) return 1;
+    namespace fs = std::filesystem;
+    const std::string home = sandbox.path("home");
+    for (const char* name : {"Private/Letters", "Private/Tax returns 2025", "Photos/Holidays",
+                             "Projects/Novel drafts"}) {
+        fs::create_directories(home + "/" + name);
+    }
+    hn::FolderTable table;
+    (void)table.Append(home + "/Private/Letters", "Letters from the bank");
+    (void)table.Append(home + "/Private/Tax returns 2025", "Scanned returns and receipts");
+    (void)table.Append(home + "/Photos/Holidays", "Summer 2026");
+    (void)table.Append(home + "/Old stuff/", "Removed last spring");
+    (void)table.Append(home + "/Projects/Novel drafts/", "");
+    for (std::size_t i : {1u, 2u, 5u}) (void)hn::MakeFolderInvisible(table.FolderPath(i));
+    hn::ui::AppState state;
+    state.dataFile = sandbox.path("Hn.mhn");
+    if (!hn::SaveFolderList(table, state.dataFile).ok()) return 1;
+
+    hn::ui::Password_Form passwordForm(state);
+    passwordForm.Start();
+    if (!QTest::qWaitForWindowExposed(&passwordForm)) return 1;
+    QTest::keyClicks(passwordForm.Text1, QStringLiteral("nook"));
+    bool ok = Save(&passwordForm, out + QStringLiteral("/password-window.png"));
+    QTest::keyClick(passwordForm.Text1, Qt::Key_Return);
+    hn::ui::MainForm* main = passwordForm.mainForm();
+    if (!main || !QTest::qWaitForWindowExposed(main)) return 1;
+    const QModelIndex row = main->model()->index(2, 0);
+    QTest::mouseClick(main->XPLV1->viewport(), Qt::LeftButton, {},
+                      main->XPLV1->visualRect(row).center() + QPoint(60, 0));
+    ok = Save(main, out + QStringLiteral("/main-window.png")) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <sys/xattr.h>
+
+#include "tests/sandbox.h"
+#include "ui/app_state.h"
+#include "ui/shell.h"
+
+// What the window tests share: a sandbox with its own settings store and data file, the message
+// boxes and shell services answered in advance, and a way to act inside a modal window.
+namespace hn::test {
+
+class UiSandbox {
+public:
+    UiSandbox() {
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(sandbox.path("config")));
+        ui::testing::Enable();
+        ui::testing::Reset();
+        state.dataFile = sandbox.path("Hn.mhn");
+    }
+    ~UiSandbox() {
+        ui::testing::Reset();
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    std::string path(std::string_view relative = {}) const { return sandbox.path(relative); }
+
+    Sandbox sandbox;
+    ui::AppState state;
+};
+
+// Runs `action` on the first visible top-level window of type T once it is shown (inside its
+// modal loop). If none shows within the time, every visible dialog is ended so no test hangs.
+template <class T>
+void WhenShown(std::function<void(T*)> action, bool* ran = nullptr, int timeoutMs = 10000) {
+    auto* timer = new QTimer;
+    auto* waited = new int(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, action, ran, timeoutMs] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (T* window = qobject_cast<T*>(widget); window && window->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                delete waited;
+                if (ran) *ran = true;
+                action(window);
+                return;
+            }
+        }
+        *waited += 10;
+        if (*waited > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+            delete waited;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
+                    dialog->done(0);
+                }
+            }
+        }
+    });
+    timer->start();
+}
+
+// The next widget that the Tab key can reach after `widget` (labels and viewports skipped).
+inline QWidget* NextTabStop(QWidget* widget) {
+    for (QWidget* next = widget->nextInFocusChain(); next && next != widget;
+         next = next->nextInFocusChain()) {
+        if (next->focusPolicy() & Qt::TabFocus) return next;
+    }
+    return nullptr;
+}
+
+// The user.DOSATTRIB bytes of `path`, or "" when it has none.
+inline std::string DosAttrib(const std::string& path) {
+    char buffer[64];
+    const ssize_t size = ::getxattr(path.c_str(), "user.DOSATTRIB", buffer, sizeof buffer);
+    return size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : std::string();
+}
+
+}  // namespace hn::test
