@@ -4,3 +4,14 @@ add_executable(wine_probe wine_probe.cpp)
 target_link_libraries(wine_probe PRIVATE hn_core)
 
 target_sources(hn_test_support PRIVATE platform_expect_${HN_PLATFORM}.cpp)
+
+if(NOT WIN32)
+    set(HN_WINDOWS_BUILD_DIR "${PROJECT_SOURCE_DIR}/build-win" CACHE PATH
+        "Build folder of the Windows cross build whose probe the cross checks run under Wine")
+    add_executable(wine_crosscheck_test wine_crosscheck_test.cpp)
+    target_link_libraries(wine_crosscheck_test PRIVATE hn_test_support GTest::gtest_main)
+    target_compile_definitions(wine_crosscheck_test PRIVATE
+        HN_WINDOWS_BUILD_DIR="${HN_WINDOWS_BUILD_DIR}"
+        HN_WINE_RUN="${PROJECT_SOURCE_DIR}/cmake/wine-run.sh")
+    gtest_discover_tests(wine_crosscheck_test DISCOVERY_MODE PRE_TEST)
+endif()

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Cross-builds the core and its tests for 64-bit Windows with MinGW-w64, runs them under Wine in a
+# throwaway prefix inside the build folder, then runs the cross checks of the Linux build against
+# the Windows one under Wine. Needs g++-mingw-w64-x86-64-posix and wine64 (scripts/setup.sh test
+# installs them). Ends with one ctest-style summary line for both runs; non-zero on any failure.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+wine=${HN_WINE:-/usr/lib/wine/wine64}
+win=build-win
+xcheck=build-xcheck
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+
+for tool in x86_64-w64-mingw32-g++-posix "$wine"; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "error: $tool is missing (scripts/setup.sh test installs it)" >&2
+        exit 1
+    fi
+done
+
+passed=0
+failed=0
+status=0
+
+# Runs a command quietly; shows its output only when it fails.
+quiet() {
+    local log rc
+    log=$(mktemp)
+    "$@" >"$log" 2>&1
+    rc=$?
+    [ "$rc" -eq 0 ] || cat "$log" >&2
+    rm -f "$log"
+    return "$rc"
+}
+
+# Runs ctest, shows its output and adds its counts to the totals.
+run_ctest() {
+    local log line bad total
+    log=$(mktemp)
+    ctest --output-on-failure -j2 "$@" 2>&1 | tee "$log"
+    [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+    rm -f "$log"
+    if [ -z "$line" ]; then
+        echo "error: no test summary from ctest $*" >&2
+        status=1
+        return
+    fi
+    bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+}
+
+prefix="$PWD/$win/wine-prefix"
+start_wine() { cmake/wine-run.sh "$wine" "$prefix" "$win/tests/wine_probe.exe"; }
+
+echo "-- Windows build in $win, tests under Wine"
+if quiet cmake -S . -B "$win" "${generator[@]}" \
+        -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Debug \
+        -DHN_WINE="$wine" -DHN_WINEPREFIX="$prefix" -DHN_BUILD_UI=OFF \
+        -DHN_BUILD_BENCHMARKS=OFF -DHN_WITH_PASSWORD=OFF -DHN_WERROR="$werror" &&
+    quiet cmake --build "$win" -j2; then
+    # Make the prefix before ctest starts several programs at once; a broken one is made anew.
+    if ! start_wine >/dev/null 2>&1; then
+        rm -rf "$prefix" "$prefix.lock" "$prefix.boot.log"
+        quiet start_wine || echo "error: Wine does not start in $prefix" >&2
+    fi
+    run_ctest --test-dir "$win"
+else
+    echo "error: the Windows build failed" >&2
+    status=1
+fi
+
+echo "-- Cross checks of the Linux build against Wine, in $xcheck"
+if [ -f "$win/tests/wine_probe.exe" ] &&
+    quiet cmake -S . -B "$xcheck" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
+        -DHN_WINDOWS_BUILD_DIR="$PWD/$win" -DHN_BUILD_UI=OFF -DHN_BUILD_BENCHMARKS=OFF \
+        -DHN_WITH_PASSWORD=OFF -DHN_WERROR="$werror" &&
+    quiet cmake --build "$xcheck" -j2 --target wine_crosscheck_test; then
+    run_ctest --test-dir "$xcheck" -R '^WineCrossCheck\.'
+else
+    echo "error: the cross checks could not be built" >&2
+    status=1
+fi
+
+# Let the Wine server of the prefix finish before returning.
+server="$(dirname "$wine")/wineserver"
+[ -x "$server" ] && WINEPREFIX="$prefix" "$server" -w 2>/dev/null
+
+[ "$failed" -eq 0 ] || status=1
+total=$((passed + failed))
+percent=100
+[ "$total" -gt 0 ] && percent=$((passed * 100 / total))
+echo
+echo "Windows and cross checks: $percent% tests passed, $failed tests failed out of $total"
+exit "$status"
