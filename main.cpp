@@ -24,8 +24,10 @@ std::string DataFile() {
     }
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(data);
-    return hn::ui::PathFromQt(data + QStringLiteral("/") + QString::fromLatin1(hn::kDataFileName.data(),
-                                                                          static_cast<qsizetype>(hn::kDataFileName.size())));
+    return hn::ui::PathFromQt(
+        data + QStringLiteral("/") +
+        QString::fromLatin1(hn::kDataFileName.data(),
+                            static_cast<qsizetype>(hn::kDataFileName.size())));
 }
 
 }  // namespace

@@ -20,10 +20,9 @@ GetCommentsForm::GetCommentsForm(AppState& state, QWidget* parent)
 
     XPFrame201 = new XPFrame(this, QStringLiteral("XPFrame201"), QStringLiteral("Comments"));
     PlaceTw(XPFrame201, 120, 120, 3612, 1092);
-    Label1 = new QLabel(QStringLiteral("Enter Comments"), XPFrame201);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1 = MakeLabel(XPFrame201, QStringLiteral("Label1"), QStringLiteral("Enter Comments"), 120,
+                       240, 1572, 252);
     Label1->setAutoFillBackground(true);  // opaque, RGB(224,224,224)
-    PlaceTw(Label1, 120, 240, 1572, 252);
     XPText201 = MakeTextField(XPFrame201, QStringLiteral("XPText201"));
     PlaceTw(XPText201, 120, 480, 3252, 288);
     XPButton201 = MakeButton(this, QStringLiteral("XPButton201"), QStringLiteral("Close"));

@@ -40,28 +40,29 @@ MainForm::MainForm(AppState& state)
     XPLV1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     XPLV1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     XPLV1->horizontalHeader()->setHighlightSections(false);
+    // The second column ends at the view's edge (no scroll bar for the frame's two pixels).
+    XPLV1->horizontalHeader()->setStretchLastSection(true);
     const QFont tahoma = NamedFont(QStringLiteral("Tahoma"), 8);
     XPLV1->setFont(tahoma);
     XPLV1->horizontalHeader()->setFont(tahoma);
     XPLV1->verticalHeader()->setDefaultSectionSize(QFontMetrics(tahoma).height() + 4);
-    XPLV1->setStyleSheet(QStringLiteral(
-        "QTableView { gridline-color: rgb(192,192,192); background: white;"
-        " selection-background-color: rgb(198,214,248); selection-color: black; }"
-        "QTableView::item:selected { border-top: 1px solid rgb(0,0,192);"
-        " border-bottom: 1px solid rgb(0,0,192); }"));
+    XPLV1->setStyleSheet(
+        QStringLiteral("QTableView { gridline-color: rgb(192,192,192); background: white;"
+                       " selection-background-color: rgb(198,214,248); selection-color: black; }"
+                       "QTableView::item:selected { border-top: 1px solid rgb(0,0,192);"
+                       " border-bottom: 1px solid rgb(0,0,192); }"));
 
-    Label1 = new QLabel(QStringLiteral("Checked=Invisible"), XPFrame201);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    PlaceTw(Label1, 240, 5040, 1572, 252);
-    Label2 = new QLabel(QStringLiteral("Red=Folder no longer exists"), XPFrame201);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    PlaceTw(Label2, 2040, 5040, 2172, 252);
+    Label1 = MakeLabel(XPFrame201, QStringLiteral("Label1"), QStringLiteral("Checked=Invisible"),
+                       240, 5040, 1572, 252);
+    Label2 = MakeLabel(XPFrame201, QStringLiteral("Label2"),
+                       QStringLiteral("Red=Folder no longer exists"), 2040, 5040, 2172, 252);
     QPalette red = Label2->palette();
     red.setColor(QPalette::WindowText, kMissingRed);
     Label2->setPalette(red);
 
     auto button = [this](const char* name, const char* text, int left) {
-        QPushButton* b = MakeButton(XPFrame201, QString::fromLatin1(name), QString::fromLatin1(text));
+        QPushButton* b =
+            MakeButton(XPFrame201, QString::fromLatin1(name), QString::fromLatin1(text));
         PlaceTw(b, left, 5400, 1092, 492);
         return b;
     };
@@ -128,7 +129,7 @@ void MainForm::PopListview() {
     // Each column half the list view's width (in twips / twips per pixel / 2, single precision).
     const float width = static_cast<float>(9612) / static_cast<float>(kTwipsPerPixel) / 2.0f;
     XPLV1->horizontalHeader()->resizeSection(0, static_cast<int>(width));
-    XPLV1->horizontalHeader()->resizeSection(1, static_cast<int>(width));
+    // The second, stretched to the view's edge, gets the same width less the view's frame.
 }
 
 void MainForm::Reload() {
@@ -140,7 +141,8 @@ void MainForm::Reload() {
 
 int MainForm::SelectedRow() const {
     const QModelIndex current = XPLV1->currentIndex();
-    if (!current.isValid() || !XPLV1->selectionModel()->isRowSelected(current.row(), QModelIndex())) {
+    if (!current.isValid() ||
+        !XPLV1->selectionModel()->isRowSelected(current.row(), QModelIndex())) {
         return 0;
     }
     return current.row() + 1;
@@ -200,9 +202,10 @@ void MainForm::MakeVisible() {
     const int row = SelectedRow();
     if (row > 0) {
         const std::string path = model_->RowText(row);
-        if (AskYesNo(this, Confirmation(
-                               QStringLiteral("Are you sure you want to make the folder below Visible"),
-                               path))) {
+        if (AskYesNo(this,
+                     Confirmation(
+                         QStringLiteral("Are you sure you want to make the folder below Visible"),
+                         path))) {
             (void)hn::MakeFolderVisible(path);
         }
     }
@@ -236,9 +239,9 @@ void MainForm::RemoveFromList() {
     if (row > 0) {
         const std::string path = model_->RowText(row);
         if (AskYesNo(this,
-                     Confirmation(
-                         QStringLiteral("Are you sure you want to remove this folder from the list?"),
-                         path))) {
+                     Confirmation(QStringLiteral(
+                                      "Are you sure you want to remove this folder from the list?"),
+                                  path))) {
             model_->removeRow(row - 1);
             model_->CopyTo(state_.table);
             SaveAndReload();

@@ -45,13 +45,13 @@ private:
     void EnableItemButtons(bool enable);
     void SaveAndReload();
 
-    void AddExistingFolder();   // XPButton201
-    void CreateNewFolder();     // XPButton202
-    void MakeVisible();         // XPButton203
-    void MakeInvisible();       // XPButton207
-    void OpenSelected();        // XPButton204
-    void RemoveFromList();      // XPButton206
-    void CloseProgram();        // XPButton2010
+    void AddExistingFolder();  // XPButton201
+    void CreateNewFolder();    // XPButton202
+    void MakeVisible();        // XPButton203
+    void MakeInvisible();      // XPButton207
+    void OpenSelected();       // XPButton204
+    void RemoveFromList();     // XPButton206
+    void CloseProgram();       // XPButton2010
 
     AppState& state_;
     FolderListModel* model_;

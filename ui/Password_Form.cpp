@@ -23,9 +23,8 @@ Password_Form::Password_Form(AppState& state)
 
     XPFrame201 = new XPFrame(this, QStringLiteral("XPFrame201"), QStringLiteral("Enter Password"));
     PlaceTw(XPFrame201, 120, 120, 4092, 1452);
-    Label1 = new QLabel(QStringLiteral("Enter Password"), XPFrame201);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    PlaceTw(Label1, 240, 360, 1452, 252);
+    Label1 = MakeLabel(XPFrame201, QStringLiteral("Label1"), QStringLiteral("Enter Password"), 240,
+                       360, 1452, 252);
     Text1 = MakeTextField(XPFrame201, QStringLiteral("Text1"));
     PlaceTw(Text1, 1680, 360, 2052, 288);
     SetMask(Text1, QLatin1Char('*'));

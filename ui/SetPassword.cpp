@@ -24,14 +24,12 @@ SetPassword::SetPassword(AppState& state, QWidget* parent)
     XPFrame201->setFont(NamedFont(QStringLiteral("Tahoma"), 9));
     PlaceTw(XPFrame201, 120, 120, 3852, 1692);
     const QFont controls = font();
-    Label1 = new QLabel(QStringLiteral("Enter Password"), XPFrame201);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    PlaceTw(Label1, 240, 360, 1572, 252);
+    Label1 = MakeLabel(XPFrame201, QStringLiteral("Label1"), QStringLiteral("Enter Password"), 240,
+                       360, 1572, 252);
     Text1 = MakeTextField(XPFrame201, QStringLiteral("Text1"));
     PlaceTw(Text1, 1800, 360, 1812, 288);
-    Label2 = new QLabel(QStringLiteral("Re-enter Password"), XPFrame201);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    PlaceTw(Label2, 240, 720, 1572, 252);
+    Label2 = MakeLabel(XPFrame201, QStringLiteral("Label2"), QStringLiteral("Re-enter Password"),
+                       240, 720, 1572, 252);
     Text2 = MakeTextField(XPFrame201, QStringLiteral("Text2"));
     PlaceTw(Text2, 1800, 720, 1812, 288);
     Command1 = MakeButton(XPFrame201, QStringLiteral("Command1"), QStringLiteral("Apply"));

@@ -22,8 +22,8 @@ void FolderListModel::Rebuild(const hn::FolderTable& table) {
         row.comment = table.FolderComment(i);
         // FolderExists and IsFolderHidden from one attribute read.
         const hn::FolderState state = hn::QueryFolderState(row.path);
-        row.flags = static_cast<std::uint8_t>((state.exists ? kExists : 0) |
-                                              (state.hidden ? kChecked : 0));
+        row.flags =
+            static_cast<std::uint8_t>((state.exists ? kExists : 0) | (state.hidden ? kChecked : 0));
     }
     endResetModel();
 }
@@ -77,7 +77,8 @@ bool FolderListModel::setData(const QModelIndex& index, const QVariant& value, i
     if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole) return false;
     Row& row = rows_[static_cast<std::size_t>(index.row())];
     const bool checked = value.toInt() == Qt::Checked;
-    row.flags = static_cast<std::uint8_t>(checked ? (row.flags | kChecked) : (row.flags & ~kChecked));
+    row.flags =
+        static_cast<std::uint8_t>(checked ? (row.flags | kChecked) : (row.flags & ~kChecked));
     emit dataChanged(index, index, {Qt::CheckStateRole});
     return true;
 }

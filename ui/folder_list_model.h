@@ -23,11 +23,15 @@ public:
     void CopyTo(hn::FolderTable& table) const;
 
     // Rows are numbered from 1 here, as the table's slots are.
-    const std::string& RowText(int row) const { return rows_[static_cast<std::size_t>(row - 1)].path; }
+    const std::string& RowText(int row) const {
+        return rows_[static_cast<std::size_t>(row - 1)].path;
+    }
     const std::string& SubItemText(int row) const {
         return rows_[static_cast<std::size_t>(row - 1)].comment;
     }
-    bool RowExists(int row) const { return rows_[static_cast<std::size_t>(row - 1)].flags & kExists; }
+    bool RowExists(int row) const {
+        return rows_[static_cast<std::size_t>(row - 1)].flags & kExists;
+    }
     bool RowChecked(int row) const {
         return rows_[static_cast<std::size_t>(row - 1)].flags & kChecked;
     }

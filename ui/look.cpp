@@ -81,6 +81,16 @@ QIcon IconFromSvg(const QString& resource, std::initializer_list<int> sizes) {
 
 }  // namespace
 
+QLabel* MakeLabel(QWidget* parent, const QString& objectName, const QString& text, int left,
+                  int top, int width, int height) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    PlaceTw(label, left, top, width, height);
+    const int needed = label->sizeHint().width();
+    if (needed > label->width()) label->resize(needed, label->height());
+    return label;
+}
+
 QPushButton* MakeButton(QWidget* parent, const QString& objectName, const QString& text) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(objectName);
@@ -98,17 +108,19 @@ QLineEdit* MakeTextField(QWidget* parent, const QString& objectName) {
 
 void SetMask(QLineEdit* field, QChar mask) {
     field->setEchoMode(QLineEdit::Password);
-    field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
-                             .arg(mask.unicode()));
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(mask.unicode()));
 }
 
 QIcon ProgramIcon() {
-    static const QIcon icon = IconFromSvg(QStringLiteral(":/icons/hidenooks.svg"), {16, 24, 32, 48, 64});
+    static const QIcon icon =
+        IconFromSvg(QStringLiteral(":/icons/hidenooks.svg"), {16, 24, 32, 48, 64});
     return icon;
 }
 
 QIcon PasswordFormIcon() {
-    static const QIcon icon = IconFromSvg(QStringLiteral(":/icons/password.svg"), {16, 24, 32, 48, 64});
+    static const QIcon icon =
+        IconFromSvg(QStringLiteral(":/icons/password.svg"), {16, 24, 32, 48, 64});
     return icon;
 }
 

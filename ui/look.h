@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
@@ -31,6 +32,11 @@ QFont NamedFont(const QString& family, int pointSize);
 void ApplyWindowLook(QWidget* window, int clientWidthTw, int clientHeightTw);
 // Moves a top-level window to the centre of its screen.
 void CentreOnScreen(QWidget* window);
+
+// A label at its Part's place; widened to its text when the substitute font is wider than the
+// one the layout was drawn with, so no caption is cut off.
+QLabel* MakeLabel(QWidget* parent, const QString& objectName, const QString& text, int left,
+                  int top, int width, int height);
 
 // A button of the program's one style; never a default button.
 QPushButton* MakeButton(QWidget* parent, const QString& objectName, const QString& text);

@@ -44,8 +44,8 @@ void Enable();
 void Reset();
 void setNextAnswer(bool yes);
 void setNextDirectory(const QString& directory);
-QStringList messages();        // every message and question shown, in order
-QStringList unexpected();      // questions asked with no queued answer
+QStringList messages();             // every message and question shown, in order
+QStringList unexpected();           // questions asked with no queued answer
 std::vector<std::string> opened();  // paths handed to the desktop's open action
 int pendingAnswers();
 }  // namespace testing

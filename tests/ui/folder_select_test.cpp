@@ -161,7 +161,8 @@ void FolderSelectTest::targetRules() {
     dialog.XPText201->setText(QStringLiteral("Nook"));
     testing::setNextAnswer(false);
     QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
-    QCOMPARE(testing::messages().last(), QStringLiteral("Create Secret Folder at :-\r\n\r\n/Nook/"));
+    QCOMPARE(testing::messages().last(),
+             QStringLiteral("Create Secret Folder at :-\r\n\r\n/Nook/"));
     // A name with a trailing separator gives the same target as without.
     QVERIFY(dialog.Dir1->setPath(Q(box.path())));
     dialog.XPText201->setText(QStringLiteral("Nook/"));
@@ -181,7 +182,8 @@ void FolderSelectTest::emptyNameAndNo() {
     QVERIFY(dialog.Dir1->setPath(Q(box.path())));
     QTest::keyClicks(dialog.XPText202, QStringLiteral("comment kept"));
     QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
-    QCOMPARE(testing::messages(), QStringList({QStringLiteral("Please enter a folder name to create!")}));
+    QCOMPARE(testing::messages(),
+             QStringList({QStringLiteral("Please enter a folder name to create!")}));
     QCOMPARE(dialog.XPText202->text(), QStringLiteral("comment kept"));  // clears nothing
     QCOMPARE(dialog.focusWidget(), dialog.XPText201);
     // No: both fields cleared, nothing created.

@@ -1,6 +1,8 @@
 // Parts 4.2 and 4.3 in the running main window, on real folders.
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 
 #include "catalogue/folder_table.h"
@@ -99,14 +101,16 @@ void MainFormTest::lookAndEmptyList() {
     QCOMPARE(form.model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
              QStringLiteral("Comments:-"));
     QCOMPARE(form.XPLV1->horizontalHeader()->sectionSize(0), 320);
-    QCOMPARE(form.XPLV1->horizontalHeader()->sectionSize(1), 320);
+    // The second column takes the rest of the view: 320 less the view's frame.
+    QVERIFY(std::abs(form.XPLV1->horizontalHeader()->sectionSize(1) - 320) <= 4);
+    QVERIFY(!form.XPLV1->horizontalScrollBar()->isVisible());
     QVERIFY(!ItemButtonsEnabled(form));
     QVERIFY(form.XPButton201->isEnabled() && form.XPButton202->isEnabled() &&
             form.XPButton2010->isEnabled());
     QCOMPARE(form.Label2->palette().color(QPalette::WindowText), QColor(192, 0, 0));
     // Keyboard order: Add, Visible, Close, the list, Create, Open, Remove, Invisible.
     QWidget* order[] = {form.XPButton201, form.XPButton203, form.XPButton2010, form.XPLV1,
-                        form.XPButton202, form.XPButton204, form.XPButton206, form.XPButton207};
+                        form.XPButton202, form.XPButton204, form.XPButton206,  form.XPButton207};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         QCOMPARE(hn::test::NextTabStop(order[i]), order[i + 1]);
     }
@@ -123,7 +127,8 @@ void MainFormTest::rowsShowEachFolderState() {
                                          box.path("gone"), "three", box.path("archived"), ""}));
     MainForm form(box.state);
     QCOMPARE(form.model()->rowCount(), 4);
-    QCOMPARE(Cell(form, 1, 0, Qt::DisplayRole).toString(), QString::fromStdString(box.path("hidden")));
+    QCOMPARE(Cell(form, 1, 0, Qt::DisplayRole).toString(),
+             QString::fromStdString(box.path("hidden")));
     QCOMPARE(Cell(form, 1, 1, Qt::DisplayRole).toString(), QStringLiteral("one"));
     QVERIFY(Checked(form, 1));
     QCOMPARE(Colour(form, 1), QColor(0, 0, 0));
@@ -188,9 +193,8 @@ void MainFormTest::addExistingFolder() {
     // The same folder added twice shows in two rows; an empty comment gives an empty line.
     testing::setNextDirectory(QString::fromStdString(path));
     testing::setNextAnswer(true);
-    WhenShown<GetCommentsForm>([](GetCommentsForm* dialog) {
-        QTest::mouseClick(dialog->XPButton201, Qt::LeftButton);
-    });
+    WhenShown<GetCommentsForm>(
+        [](GetCommentsForm* dialog) { QTest::mouseClick(dialog->XPButton201, Qt::LeftButton); });
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
     QCOMPARE(form.model()->rowCount(), 2);
     QCOMPARE(ReadFile(box.state.dataFile), Lines({path, "Letters and bills", path, ""}));
@@ -324,8 +328,8 @@ void MainFormTest::openFolderOnlyOpensDirectories() {
     fs::create_directory(box.path("dir"));
     WriteFile(box.path("script.sh"), "#!/bin/sh\ntouch " + box.path("ran") + "\n");
     fs::permissions(box.path("script.sh"), fs::perms::owner_all);
-    WriteFile(box.state.dataFile, Lines({box.path("script.sh"), "", box.path("dir"), "",
-                                         box.path("missing"), ""}));
+    WriteFile(box.state.dataFile,
+              Lines({box.path("script.sh"), "", box.path("dir"), "", box.path("missing"), ""}));
     MainForm form(box.state);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -347,8 +351,8 @@ void MainFormTest::removeMiddleOfThree() {
     UiSandbox box;
     for (const char* name : {"one", "two", "three"}) fs::create_directory(box.path(name));
     QVERIFY(hn::MakeFolderInvisible(box.path("two")).ok());
-    WriteFile(box.state.dataFile, Lines({box.path("one"), "1", box.path("two"), "2",
-                                         box.path("three"), "3"}));
+    WriteFile(box.state.dataFile,
+              Lines({box.path("one"), "1", box.path("two"), "2", box.path("three"), "3"}));
     MainForm form(box.state);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -365,8 +369,7 @@ void MainFormTest::removeMiddleOfThree() {
     QCOMPARE(form.model()->rowCount(), 2);
     QCOMPARE(form.model()->RowText(1), box.path("one"));
     QCOMPARE(form.model()->RowText(2), box.path("three"));
-    QCOMPARE(ReadFile(box.state.dataFile),
-             Lines({box.path("one"), "1", box.path("three"), "3"}));
+    QCOMPARE(ReadFile(box.state.dataFile), Lines({box.path("one"), "1", box.path("three"), "3"}));
     QVERIFY(hn::IsFolderHidden(box.path("two")));  // its attributes stay as they were
     QVERIFY(!ItemButtonsEnabled(form));
 }
@@ -389,8 +392,9 @@ void MainFormTest::failedSaveIsShownAndNothingIsLost() {
     });
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
     QCOMPARE(testing::messages().size(), 2);
-    QVERIFY2(testing::messages()[1].startsWith(QStringLiteral("The folder list could not be saved")),
-             qPrintable(testing::messages()[1]));
+    QVERIFY2(
+        testing::messages()[1].startsWith(QStringLiteral("The folder list could not be saved")),
+        qPrintable(testing::messages()[1]));
     // The table keeps the new entry and the list shows it.
     QCOMPARE(form.model()->rowCount(), 2);
     QCOMPARE(box.state.table.FolderCount(), std::size_t{2});
@@ -404,9 +408,8 @@ void MainFormTest::failedSaveIsShownAndNothingIsLost() {
     QTest::mouseClick(form.XPButton203, Qt::LeftButton);  // no save: the table is unchanged
     testing::setNextDirectory(QString::fromStdString(box.path("a")));
     testing::setNextAnswer(true);
-    WhenShown<GetCommentsForm>([](GetCommentsForm* dialog) {
-        QTest::mouseClick(dialog->XPButton201, Qt::LeftButton);
-    });
+    WhenShown<GetCommentsForm>(
+        [](GetCommentsForm* dialog) { QTest::mouseClick(dialog->XPButton201, Qt::LeftButton); });
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
     QCOMPARE(ReadFile(box.state.dataFile),
              Lines({box.path("a"), "x", box.path("b"), "kept", box.path("a"), ""}));
@@ -426,7 +429,8 @@ void MainFormTest::hundredThousandRows() {
     UiSandbox box;
     std::string bytes;
     for (int i = 0; i < 100000; ++i) {
-        bytes += box.path("missing" + std::to_string(i)) + "\r\ncomment " + std::to_string(i) + "\r\n";
+        bytes +=
+            box.path("missing" + std::to_string(i)) + "\r\ncomment " + std::to_string(i) + "\r\n";
     }
     WriteFile(box.state.dataFile, bytes);
     MainForm form(box.state);

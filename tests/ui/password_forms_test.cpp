@@ -174,8 +174,8 @@ void PasswordFormsTest::wrongAndRightPasswordInMixedCase() {
     form.Start();
     QVERIFY(form.isVisible());
     QVERIFY(!form.mainForm());
-    for (const QString& wrong : {QStringLiteral("opal lagoo"), QStringLiteral("opal lagoon "),
-                                QStringLiteral("Opal")}) {
+    for (const QString& wrong :
+         {QStringLiteral("opal lagoo"), QStringLiteral("opal lagoon "), QStringLiteral("Opal")}) {
         QTest::keyClicks(form.Text1, wrong);
         QTest::mouseClick(form.Command1, Qt::LeftButton);
         QVERIFY(form.Text1->text().isEmpty());

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QPixmap>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <filesystem>
@@ -12,11 +13,11 @@
 #include "catalogue/folder_table.h"
 #include "folders/folder_ops.h"
 #include "settings/password.h"
-#include "tests/sandbox.h"
 #include "ui/MainForm.h"
 #include "ui/Password_Form.h"
 #include "ui/app_state.h"
 #include "ui/look.h"
+#include "ui/shell.h"
 
 namespace {
 
@@ -45,11 +46,15 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(out);
 
     // A sandbox: its own settings store and data file, and sample folders.
-    hn::test::Sandbox sandbox;
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(sandbox.path("config")));
+    QTemporaryDir sandbox(QDir::tempPath() + QStringLiteral("/ann-XXXXXX"));
+    if (!sandbox.isValid()) return 1;
+    const auto in = [&sandbox](const char* name) {
+        return hn::ui::PathFromQt(sandbox.filePath(QString::fromUtf8(name)));
+    };
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(in(".config")));
     if (!hn::StorePassword("nook").ok()) return 1;
     namespace fs = std::filesystem;
-    const std::string home = sandbox.path("home");
+    const std::string home = hn::ui::PathFromQt(sandbox.path());
     for (const char* name : {"Private/Letters", "Private/Tax returns 2025", "Photos/Holidays",
                              "Projects/Novel drafts"}) {
         fs::create_directories(home + "/" + name);
@@ -62,7 +67,7 @@ int main(int argc, char* argv[]) {
     (void)table.Append(home + "/Projects/Novel drafts/", "");
     for (std::size_t i : {1u, 2u, 5u}) (void)hn::MakeFolderInvisible(table.FolderPath(i));
     hn::ui::AppState state;
-    state.dataFile = sandbox.path("Hn.mhn");
+    state.dataFile = in("Hn.mhn");
     if (!hn::SaveFolderList(table, state.dataFile).ok()) return 1;
 
     hn::ui::Password_Form passwordForm(state);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <sys/xattr.h>
 #include <QApplication>
 #include <QDialog>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <string>
-#include <sys/xattr.h>
 
 #include "tests/sandbox.h"
 #include "ui/app_state.h"
