@@ -23,9 +23,6 @@ if [ ! -f "$prefix/.hn-ready" ]; then
                 echo "wine-run.sh: could not initialise the Wine prefix $prefix (see $log)" >&2
                 exit 1
             fi
-            # The registry reaches disk when the server ends.
-            server="$(dirname "$wine")/wineserver"
-            [ -x "$server" ] && "$server" -w >>"$log" 2>&1
             touch "$prefix/.hn-ready"
         fi
     ) 9>"$prefix.lock" || exit 1
