@@ -1,0 +1,249 @@
+// Core timings beside their floors: the least the operating system needs for the same work.
+// Fixtures live in one temporary folder, are built once per size on first use and removed at exit.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/folder_table.h"
+#include "folders/folder_ops.h"
+#include "settings/password.h"
+
+namespace {
+
+constexpr int kSizes[] = {1000, 10000, 100000};
+// Folders per parent, so each parent's `.hidden` stays the size a real one would be.
+constexpr int kFoldersPerParent = 1000;
+
+// The scratch folder. Built during static initialisation so the settings store is redirected
+// before any benchmark can touch the user's real one.
+class Scratch {
+public:
+    Scratch() {
+        char name[] = "/tmp/hn-bench-XXXXXX";
+        if (::mkdtemp(name) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        root_ = name;
+        const std::string config = root_ + "/config";
+        std::filesystem::create_directories(config);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    const std::string& root() const { return root_; }
+
+private:
+    std::string root_;
+};
+
+const Scratch scratch;
+
+std::string FolderPathFor(int i) {
+    char tail[48];
+    std::snprintf(tail, sizeof tail, "/folders/g%03d/f%06d", i / kFoldersPerParent, i);
+    return scratch.root() + tail;
+}
+
+// A data file of `count` entries and the bytes it holds.
+struct DataFixture {
+    std::string file;
+    std::string bytes;
+    hn::FolderTable table;
+};
+
+const DataFixture& DataFor(int count) {
+    static std::map<int, std::unique_ptr<DataFixture>> made;
+    auto& slot = made[count];
+    if (!slot) {
+        slot = std::make_unique<DataFixture>();
+        const std::string dir = scratch.root() + "/data" + std::to_string(count);
+        std::filesystem::create_directories(dir);
+        slot->file = dir + "/Hn.mhn";
+        slot->table.Reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            (void)slot->table.Append(FolderPathFor(i), "Letters " + std::to_string(i));
+        }
+        slot->bytes = hn::SerializeFolderList(slot->table);
+        if (!hn::SaveFolderList(slot->table, slot->file)) std::abort();
+        ::sync();
+    }
+    return *slot;
+}
+
+// `count` real folders; the even-numbered ones hidden.
+const std::vector<std::string>& FoldersFor(int count) {
+    static std::map<int, std::vector<std::string>> made;
+    auto& paths = made[count];
+    if (paths.empty()) {
+        const std::string base = scratch.root() + "/folders" + std::to_string(count);
+        for (int i = 0; i < count; ++i) {
+            char tail[32];
+            std::snprintf(tail, sizeof tail, "/g%03d/f%06d", i / kFoldersPerParent, i);
+            std::string path = base + tail;
+            std::filesystem::create_directories(path);
+            if (i % 2 == 0 && !hn::MakeFolderInvisible(path)) std::abort();
+            paths.push_back(std::move(path));
+        }
+        // Let the write-back of the fixture finish, and warm the caches, before anything is timed.
+        ::sync();
+        for (const auto& path : paths) (void)hn::QueryFolderState(path);
+    }
+    return paths;
+}
+
+void Report(benchmark::State& state, std::int64_t items, std::int64_t bytes = 0) {
+    state.SetItemsProcessed(state.iterations() * items);
+    if (bytes > 0) state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+void Load(benchmark::State& state) {
+    const auto& data = DataFor(static_cast<int>(state.range(0)));
+    hn::FolderTable table;
+    for (auto _ : state) {
+        if (!hn::LoadFolderList(table, data.file)) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(table.FolderCount());
+    }
+    if (table.FolderCount() != static_cast<std::size_t>(state.range(0))) {
+        state.SkipWithError("wrong entry count");
+    }
+    Report(state, state.range(0), static_cast<std::int64_t>(data.bytes.size()));
+}
+
+void LoadFloor(benchmark::State& state) {
+    const auto& data = DataFor(static_cast<int>(state.range(0)));
+    const std::size_t size = data.bytes.size();
+    for (auto _ : state) {
+        const int fd = ::open(data.file.c_str(), O_RDONLY | O_CLOEXEC);
+        std::unique_ptr<char[]> buffer(new char[size]);
+        std::size_t used = 0;
+        while (used < size) {
+            const ssize_t n = ::read(fd, buffer.get() + used, size - used);
+            if (n <= 0) break;
+            used += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(buffer.get());
+        if (used != size) state.SkipWithError("short read");
+    }
+    Report(state, state.range(0), static_cast<std::int64_t>(size));
+}
+
+void Save(benchmark::State& state) {
+    const auto& data = DataFor(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        if (!hn::SaveFolderList(data.table, data.file)) state.SkipWithError("save failed");
+    }
+    Report(state, state.range(0), static_cast<std::int64_t>(data.bytes.size()));
+}
+
+void SaveFloor(benchmark::State& state) {
+    const auto& data = DataFor(static_cast<int>(state.range(0)));
+    const std::string temp = data.file + ".floor";
+    for (auto _ : state) {
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const ssize_t n = ::write(fd, data.bytes.data(), data.bytes.size());
+        ::fsync(fd);
+        ::close(fd);
+        ::rename(temp.c_str(), data.file.c_str());
+        if (n != static_cast<ssize_t>(data.bytes.size())) state.SkipWithError("short write");
+    }
+    Report(state, state.range(0), static_cast<std::int64_t>(data.bytes.size()));
+}
+
+void StatePass(benchmark::State& state) {
+    const auto& paths = FoldersFor(static_cast<int>(state.range(0)));
+    std::size_t hidden = 0;
+    for (auto _ : state) {
+        hidden = 0;
+        for (const auto& path : paths) {
+            const hn::FolderState s = hn::QueryFolderState(path);
+            hidden += s.exists && s.hidden;
+        }
+        benchmark::DoNotOptimize(hidden);
+    }
+    if (hidden != paths.size() / 2) state.SkipWithError("wrong hidden count");
+    Report(state, state.range(0));
+}
+
+void StatePassTwoCalls(benchmark::State& state) {
+    const auto& paths = FoldersFor(static_cast<int>(state.range(0)));
+    std::size_t hidden = 0;
+    for (auto _ : state) {
+        hidden = 0;
+        for (const auto& path : paths) {
+            hidden += hn::FolderExists(path) && hn::IsFolderHidden(path);
+        }
+        benchmark::DoNotOptimize(hidden);
+    }
+    if (hidden != paths.size() / 2) state.SkipWithError("wrong hidden count");
+    Report(state, state.range(0));
+}
+
+void StatePassFloor(benchmark::State& state) {
+    const auto& paths = FoldersFor(static_cast<int>(state.range(0)));
+    std::size_t found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const auto& path : paths) {
+            struct stat st {};
+            char value[256];
+            if (::stat(path.c_str(), &st) == 0 &&
+                ::getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value) > 0) {
+                ++found;
+            }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != paths.size() / 2) state.SkipWithError("wrong hidden count");
+    Report(state, state.range(0));
+}
+
+void PasswordCheck(benchmark::State& state) {
+    if (!hn::StorePassword("Correct Horse 7")) {
+        state.SkipWithError("store failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!hn::CheckPassword("correct HORSE 7")) state.SkipWithError("check failed");
+    }
+}
+
+// Each measurement sits next to its floor at the same size, so both see the same machine state.
+const bool registered = [] {
+    constexpr auto kUnit = benchmark::kMicrosecond;
+    for (const int size : kSizes) {
+        benchmark::RegisterBenchmark("Load", Load)->Arg(size)->Unit(kUnit);
+        benchmark::RegisterBenchmark("Load_floor", LoadFloor)->Arg(size)->Unit(kUnit);
+        benchmark::RegisterBenchmark("Save", Save)->Arg(size)->Unit(kUnit);
+        benchmark::RegisterBenchmark("Save_floor", SaveFloor)->Arg(size)->Unit(kUnit);
+    }
+    for (const int size : kSizes) {
+        benchmark::RegisterBenchmark("StatePass", StatePass)->Arg(size)->Unit(kUnit);
+        benchmark::RegisterBenchmark("StatePass_floor", StatePassFloor)->Arg(size)->Unit(kUnit);
+        benchmark::RegisterBenchmark("StatePassTwoCalls", StatePassTwoCalls)
+            ->Arg(size)
+            ->Unit(kUnit);
+    }
+    benchmark::RegisterBenchmark("PasswordCheck", PasswordCheck)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    return true;
+}();
+
+}  // namespace
