@@ -1,0 +1,42 @@
+// shell32's picker and open action. The caller's thread has COM initialised (the window toolkit
+// does that for its GUI thread).
+#include <windows.h>
+
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include "folders/shell.h"
+
+namespace hn::shell {
+
+std::string BrowseForFolder(Window owner) {
+    BROWSEINFOA info{};
+    info.hwndOwner = reinterpret_cast<HWND>(owner);
+    info.pidlRoot = nullptr;        // start at the desktop
+    info.pszDisplayName = nullptr;  // no display name wanted
+    info.lpszTitle = "Please select a folder:";
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    info.lpfn = nullptr;
+    info.lParam = 0;
+    const PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&info);
+    if (chosen == nullptr) return {};  // cancelled
+
+    std::string buffer(512, ' ');
+    const bool found = SHGetPathFromIDListA(chosen, buffer.data()) != FALSE;
+    // Freed on both outcomes: a choice without a file-system path is still an allocated list.
+    CoTaskMemFree(chosen);
+    if (!found) return {};
+    return buffer.substr(0, buffer.find('\0'));
+}
+
+bool OpenFolder(Window owner, const std::string& path) {
+    const DWORD word = GetFileAttributesA(path.c_str());
+    if (word == INVALID_FILE_ATTRIBUTES || (word & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+    const HINSTANCE result =
+        ShellExecuteA(reinterpret_cast<HWND>(owner), "open", path.c_str(), "", "", SW_SHOWNORMAL);
+    // Values above 32 mean success.
+    return reinterpret_cast<std::intptr_t>(result) > 32;
+}
+
+}  // namespace hn::shell
