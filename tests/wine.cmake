@@ -21,3 +21,13 @@ if(WIN32)
     target_link_libraries(shell_win32_test PRIVATE hn_test_support GTest::gtest_main)
     gtest_discover_tests(shell_win32_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endif()
+
+# The password fold is tested on both platforms; where the password store is not built (the
+# Windows core here has no libsodium), the fold's own source is compiled into the test.
+add_executable(wine_casefold_test wine_casefold_test.cpp)
+target_link_libraries(wine_casefold_test PRIVATE hn_test_support GTest::gtest_main)
+if(NOT HN_WITH_PASSWORD)
+    target_sources(wine_casefold_test PRIVATE
+        ${PROJECT_SOURCE_DIR}/settings/casefold_${HN_PLATFORM}.cpp)
+endif()
+gtest_discover_tests(wine_casefold_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
