@@ -49,6 +49,9 @@ Result WriteFileAtomically(const std::string& path, std::string_view bytes, unsi
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY)) {
         return Result::Fail("Cannot write \"" + path + "\": it is not a regular file");
     }
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY)) {
+        return Result::Fail("Cannot write \"" + path + "\": the file is read-only");
+    }
     const std::string temp = TempNameFor(path);
     const HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -59,6 +62,11 @@ Result WriteFileAtomically(const std::string& path, std::string_view bytes, unsi
     bool ok = WriteAll(file, bytes, &error);
     if (ok && !FlushFileBuffers(file)) error = LastError(), ok = false;
     if (!CloseHandle(file) && ok) error = LastError(), ok = false;
+    // The old file's attributes (hidden, say) carry over.
+    if (ok && old != INVALID_FILE_ATTRIBUTES && !SetFileAttributesA(temp.c_str(), old)) {
+        error = LastError();
+        ok = false;
+    }
     if (ok && !MoveFileExA(temp.c_str(), path.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = LastError();

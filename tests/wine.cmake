@@ -17,9 +17,11 @@ if(NOT WIN32)
 endif()
 
 if(WIN32)
-    add_executable(shell_win32_test shell_win32_test.cpp)
-    target_link_libraries(shell_win32_test PRIVATE hn_test_support GTest::gtest_main)
-    gtest_discover_tests(shell_win32_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    foreach(name shell_win32_test platform_files_win32_test)
+        add_executable(${name} ${name}.cpp)
+        target_link_libraries(${name} PRIVATE hn_test_support GTest::gtest_main)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    endforeach()
 endif()
 
 # The password fold is tested on both platforms; where the password store is not built (the

@@ -1,0 +1,50 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/platform_files.h"
+#include "tests/sandbox.h"
+
+namespace hn {
+namespace {
+
+TEST(WriteFileAtomicallyOnWindows, KeepsTheOldFilesAttributesOrRefusesAReadOnlyOne) {
+    struct Case {
+        const char* name;
+        DWORD attributes;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"plain", FILE_ATTRIBUTE_ARCHIVE, true},
+        {"hidden", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, true},
+        {"read-only", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, false},
+    };
+    for (const Case& c : cases) {
+        test::Sandbox sandbox;
+        const std::string file = sandbox.path("Hn.mhn");
+        test::WriteFile(file, "old");
+        ASSERT_TRUE(SetFileAttributesA(file.c_str(), c.attributes)) << c.name;
+
+        EXPECT_EQ(WriteFileAtomically(file, "new").ok(), c.replaced) << c.name;
+        EXPECT_EQ(test::ReadFile(file), c.replaced ? "new" : "old") << c.name;
+        EXPECT_EQ(GetFileAttributesA(file.c_str()), c.attributes) << c.name;
+        int entries = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator(sandbox.path())) {
+            ++entries;
+        }
+        EXPECT_EQ(entries, 1) << c.name << ": no temporary file is left";
+        SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);  // so the sandbox can go
+    }
+}
+
+TEST(ProgramFolderOnWindows, IsTheFolderOfTheRunningProgram) {
+    const std::string folder = ProgramFolder();
+    EXPECT_TRUE(std::filesystem::exists(folder + "\\platform_files_win32_test.exe")) << folder;
+    EXPECT_NE(folder.back(), '\\');
+}
+
+}  // namespace
+}  // namespace hn
