@@ -1,11 +1,19 @@
-# Cross checks between the Linux back end and the Windows one running under Wine.
+# Tests of the Windows back end, and cross checks between it (under Wine) and the Linux one.
+
+# What a test may expect where the back ends knowingly differ.
+target_sources(hn_test_support PRIVATE platform_expect_${HN_PLATFORM}.cpp)
+
 # wine_probe drives the core from the command line; it is built for both platforms.
 add_executable(wine_probe wine_probe.cpp)
 target_link_libraries(wine_probe PRIVATE hn_core)
 
-target_sources(hn_test_support PRIVATE platform_expect_${HN_PLATFORM}.cpp)
-
-if(NOT WIN32)
+if(WIN32)
+    foreach(name shell_win32_test platform_files_win32_test)
+        add_executable(${name} ${name}.cpp)
+        target_link_libraries(${name} PRIVATE hn_test_support GTest::gtest_main)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    endforeach()
+else()
     set(HN_WINDOWS_BUILD_DIR "${PROJECT_SOURCE_DIR}/build-win" CACHE PATH
         "Build folder of the Windows cross build whose probe the cross checks run under Wine")
     add_executable(wine_crosscheck_test wine_crosscheck_test.cpp)
@@ -14,14 +22,6 @@ if(NOT WIN32)
         HN_WINDOWS_BUILD_DIR="${HN_WINDOWS_BUILD_DIR}"
         HN_WINE_RUN="${PROJECT_SOURCE_DIR}/cmake/wine-run.sh")
     gtest_discover_tests(wine_crosscheck_test DISCOVERY_MODE PRE_TEST)
-endif()
-
-if(WIN32)
-    foreach(name shell_win32_test platform_files_win32_test)
-        add_executable(${name} ${name}.cpp)
-        target_link_libraries(${name} PRIVATE hn_test_support GTest::gtest_main)
-        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
-    endforeach()
 endif()
 
 # The password fold is tested on both platforms; where the password store is not built (the
