@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# Cross-builds the core and its tests for 64-bit Windows with MinGW-w64, runs them under Wine in a
-# throwaway prefix inside the build folder, then runs the cross checks of the Linux build against
-# the Windows one under Wine. Needs g++-mingw-w64-x86-64-posix and wine64 (scripts/setup.sh test
-# installs them). Ends with one ctest-style summary line for both runs; non-zero on any failure.
+# Cross-builds the core and its tests for 64-bit Windows with MinGW-w64 and runs them under Wine in
+# a throwaway prefix inside the build folder. The Linux build's cross checks then drive its probe
+# (scripts/test.sh runs them after this). Needs g++-mingw-w64-x86-64-posix and wine64 (scripts/setup.sh test
+# installs them). Ends with one ctest-style summary line; non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 wine=${HN_WINE:-/usr/lib/wine/wine64}
 win=build-win
-xcheck=build-xcheck
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 generator=()
@@ -75,18 +74,6 @@ else
     status=1
 fi
 
-echo "-- Cross checks of the Linux build against Wine, in $xcheck"
-if [ -f "$win/tests/wine_probe.exe" ] &&
-    quiet cmake -S . -B "$xcheck" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
-        -DHN_WINDOWS_BUILD_DIR="$PWD/$win" -DHN_BUILD_UI=OFF -DHN_BUILD_BENCHMARKS=OFF \
-        -DHN_WITH_PASSWORD=OFF -DHN_WERROR="$werror" &&
-    quiet cmake --build "$xcheck" -j2 --target wine_crosscheck_test; then
-    run_ctest --test-dir "$xcheck" -R '^WineCrossCheck\.'
-else
-    echo "error: the cross checks could not be built" >&2
-    status=1
-fi
-
 # Let the Wine server of the prefix finish before returning.
 server="$(dirname "$wine")/wineserver"
 [ -x "$server" ] && WINEPREFIX="$prefix" "$server" -w 2>/dev/null
@@ -96,5 +83,5 @@ total=$((passed + failed))
 percent=100
 [ "$total" -gt 0 ] && percent=$((passed * 100 / total))
 echo
-echo "Windows and cross checks: $percent% tests passed, $failed tests failed out of $total"
+echo "Windows build: $percent% tests passed, $failed tests failed out of $total"
 exit "$status"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the Linux build (core, windows, benchmarks compiled), the core
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows core under Wine.
+# Sets up, builds and runs every test: the Windows core under Wine, the Linux build (core, windows,
+# cross checks against Wine, benchmarks compiled), and the core under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test || exit 1
@@ -33,8 +34,12 @@ run_ctest() { counted ctest --test-dir "$1" --output-on-failure -j"$jobs"; }
 
 step() { printf '\n== %s\n' "$*"; }
 
-step "Linux build"
-if cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHN_WERROR=ON >/dev/null &&
+step "Windows core under Wine"
+counted scripts/test-windows.sh
+
+step "Linux build, with the cross checks against the Windows build"
+if cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHN_WERROR=ON \
+        -DHN_WINDOWS_BUILD_DIR="$PWD/build-win" >/dev/null &&
     cmake --build build-test -j"$jobs"; then
     run_ctest build-test
 else
@@ -44,17 +49,12 @@ fi
 
 step "Core under AddressSanitizer and UndefinedBehaviorSanitizer"
 if cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHN_WERROR=ON -DHN_SANITIZE=ON \
-        -DHN_BUILD_UI=OFF -DHN_BUILD_BENCHMARKS=OFF >/dev/null &&
+        -DHN_BUILD_UI=OFF -DHN_BUILD_BENCHMARKS=OFF -DHN_WINDOWS_BUILD_DIR= >/dev/null &&
     cmake --build build-asan -j"$jobs"; then
     run_ctest build-asan
 else
     echo "error: the sanitizer build failed" >&2
     status=1
-fi
-
-if [ -x scripts/test-windows.sh ]; then
-    step "Windows core under Wine"
-    counted scripts/test-windows.sh
 fi
 
 step "Formatting"

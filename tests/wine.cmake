@@ -15,7 +15,9 @@ if(WIN32)
     endforeach()
 else()
     set(HN_WINDOWS_BUILD_DIR "${PROJECT_SOURCE_DIR}/build-win" CACHE PATH
-        "Build folder of the Windows cross build whose probe the cross checks run under Wine")
+        "Build folder of the Windows cross build whose probe the cross checks run under Wine (empty: none)")
+endif()
+if(NOT WIN32 AND HN_WINDOWS_BUILD_DIR)
     add_executable(wine_crosscheck_test wine_crosscheck_test.cpp)
     target_link_libraries(wine_crosscheck_test PRIVATE hn_test_support GTest::gtest_main)
     target_compile_definitions(wine_crosscheck_test PRIVATE
