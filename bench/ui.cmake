@@ -1,1 +1,10 @@
-# Window benchmarks.
+# Window benchmarks (bench/ui_bench.cpp): startup to the first painted password window, the main
+# window's rebuild at 1,000 / 10,000 / 100,000 folders, and peak memory at 10,000 folders, each
+# beside its floor. Run: build/bench/hn_ui_bench (headless unless QT_QPA_PLATFORM says otherwise).
+add_executable(hn_ui_probe ui_probe.cpp)
+target_link_libraries(hn_ui_probe PRIVATE hn_ui)
+
+add_executable(hn_ui_bench ui_bench.cpp)
+target_link_libraries(hn_ui_bench PRIVATE hn_ui benchmark::benchmark)
+target_compile_definitions(hn_ui_bench PRIVATE HN_UI_PROBE_PATH="$<TARGET_FILE:hn_ui_probe>")
+add_dependencies(hn_ui_bench hn_ui_probe)

@@ -12,9 +12,9 @@ FolderListModel::FolderListModel(QObject* parent) : QAbstractTableModel(parent) 
 
 void FolderListModel::Rebuild(const hn::FolderTable& table) {
     beginResetModel();
-    rows_.clear();
     columns_ = 2;
     const std::size_t count = table.FolderCount();
+    // Rows are overwritten in place, so a rebuild of a list of the same size allocates nothing.
     rows_.resize(count);
     for (std::size_t i = 1; i <= count; ++i) {
         Row& row = rows_[i - 1];

@@ -1,10 +1,12 @@
 #include "ui/look.h"
 
-#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIconEngine>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QSvgRenderer>
 #include <cmath>
@@ -21,12 +23,9 @@ void PlaceTw(QWidget* widget, int left, int top, int width, int height) {
 }
 
 QFont NamedFont(const QString& family, int pointSize) {
+    // The named family when installed; otherwise the font matcher picks the nearest sans serif.
     QFont font(family, pointSize);
     font.setStyleHint(QFont::SansSerif);
-    if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
-        font = QFont(QStringLiteral("Sans Serif"), pointSize);
-        font.setStyleHint(QFont::SansSerif);
-    }
     return font;
 }
 
@@ -51,33 +50,87 @@ void CentreOnScreen(QWidget* window) {
 
 namespace {
 
-const char* const kButtonStyle =
-    "QPushButton {"
-    " color: black;"
-    " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:0.5 #f0f0f4,"
-    " stop:1 #d6d6e0);"
-    " border: 1px solid rgb(0, 60, 116); border-radius: 3px; padding: 1px 2px; }"
-    "QPushButton:hover { border-color: rgb(248, 179, 48); }"
-    "QPushButton:pressed { background: #d6d6e0; }"
-    "QPushButton:focus { border: 1px solid rgb(0, 0, 192); }"
-    "QPushButton:disabled { color: rgb(161, 161, 146); border-color: rgb(201, 199, 186);"
-    " background: rgb(245, 244, 234); }";
+// Renders an SVG resource at the size asked for, when it is asked for: nothing is drawn at start-up
+// that the window system does not request.
+class SvgIconEngine : public QIconEngine {
+public:
+    explicit SvgIconEngine(QString resource) : resource_(std::move(resource)) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        QSvgRenderer renderer(resource_);
+        renderer.render(painter, rect);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap picture(size);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return picture;
+    }
+    QIconEngine* clone() const override { return new SvgIconEngine(resource_); }
 
-QIcon IconFromSvg(const QString& resource, std::initializer_list<int> sizes) {
+private:
+    QString resource_;
+};
+
+QIcon IconFromSvg(const QString& resource) {
     static const bool registered = (InitIconResources(), true);
     (void)registered;
-    QSvgRenderer renderer(resource);
-    QIcon icon;
-    for (int size : sizes) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return QIcon(new SvgIconEngine(resource));
 }
+
+// Shows every character of a line edit as one fixed character.
+class MaskStyle : public QProxyStyle {
+public:
+    explicit MaskStyle(QChar mask) : mask_(mask) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return mask_.unicode();
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
+private:
+    QChar mask_;
+};
+
+// The one button style: a light gradient face, a dark blue rounded border, grey when disabled.
+class XPButton : public QPushButton {
+public:
+    XPButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const bool enabled = isEnabled();
+        QLinearGradient face(box.topLeft(), box.bottomLeft());
+        if (!enabled) {
+            face.setColorAt(0, QColor(245, 244, 234));
+            face.setColorAt(1, QColor(245, 244, 234));
+        } else if (isDown()) {
+            face.setColorAt(0, QColor(214, 214, 224));
+            face.setColorAt(1, QColor(236, 236, 242));
+        } else {
+            face.setColorAt(0, QColor(255, 255, 255));
+            face.setColorAt(0.6, QColor(240, 240, 244));
+            face.setColorAt(1, QColor(214, 214, 224));
+        }
+        QColor border = enabled ? QColor(0, 60, 116) : QColor(201, 199, 186);
+        if (enabled && underMouse()) border = QColor(248, 179, 48);
+        painter.setPen(QPen(border, hasFocus() && enabled ? 1.6 : 1.0));
+        painter.setBrush(face);
+        painter.drawRoundedRect(box, 3, 3);
+        painter.setPen(enabled ? QColor(0, 0, 0) : QColor(161, 161, 146));
+        if (!icon().isNull()) {
+            const QSize size = iconSize();
+            const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2),
+                               size);
+            icon().paint(&painter, target, Qt::AlignCenter,
+                         enabled ? QIcon::Normal : QIcon::Disabled);
+        }
+        if (!text().isEmpty()) painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
 
 }  // namespace
 
@@ -92,11 +145,11 @@ QLabel* MakeLabel(QWidget* parent, const QString& objectName, const QString& tex
 }
 
 QPushButton* MakeButton(QWidget* parent, const QString& objectName, const QString& text) {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new XPButton(text, parent);
     button->setObjectName(objectName);
     button->setAutoDefault(false);
     button->setDefault(false);
-    button->setStyleSheet(QString::fromLatin1(kButtonStyle));
+    button->setAttribute(Qt::WA_Hover);
     return button;
 }
 
@@ -113,19 +166,17 @@ void SetMask(QLineEdit* field, QChar mask) {
 }
 
 QIcon ProgramIcon() {
-    static const QIcon icon =
-        IconFromSvg(QStringLiteral(":/icons/hidenooks.svg"), {16, 24, 32, 48, 64});
+    static const QIcon icon = IconFromSvg(QStringLiteral(":/icons/hidenooks.svg"));
     return icon;
 }
 
 QIcon PasswordFormIcon() {
-    static const QIcon icon =
-        IconFromSvg(QStringLiteral(":/icons/password.svg"), {16, 24, 32, 48, 64});
+    static const QIcon icon = IconFromSvg(QStringLiteral(":/icons/password.svg"));
     return icon;
 }
 
 QIcon NewFolderIcon() {
-    static const QIcon icon = IconFromSvg(QStringLiteral(":/icons/newfolder.svg"), {16});
+    static const QIcon icon = IconFromSvg(QStringLiteral(":/icons/newfolder.svg"));
     return icon;
 }
 
