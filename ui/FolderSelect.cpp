@@ -13,6 +13,7 @@ namespace hn::ui {
 
 DirList::DirList(QWidget* parent) : QListWidget(parent) {
     setUniformItemSizes(true);
+    setIconSize(QSize(16, 16));
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         if (item) setPath(item->data(Qt::UserRole).toString());

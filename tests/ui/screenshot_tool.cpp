@@ -13,8 +13,11 @@
 #include "catalogue/folder_table.h"
 #include "folders/folder_ops.h"
 #include "settings/password.h"
+#include "ui/FolderSelect.h"
+#include "ui/GetCommentsForm.h"
 #include "ui/MainForm.h"
 #include "ui/Password_Form.h"
+#include "ui/SetPassword.h"
 #include "ui/app_state.h"
 #include "ui/look.h"
 #include "ui/shell.h"
@@ -42,7 +45,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: hn_screenshot OUTPUT_FOLDER\n");
         return 2;
     }
-    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(out);
 
     // A sandbox: its own settings store and data file, and sample folders.
@@ -82,5 +85,35 @@ int main(int argc, char* argv[]) {
     QTest::mouseClick(main->XPLV1->viewport(), Qt::LeftButton, {},
                       main->XPLV1->visualRect(row).center() + QPoint(60, 0));
     ok = Save(main, out + QStringLiteral("/main-window.png")) && ok;
+
+    // The dialogs, shown modelessly here so the tool can picture them.
+    QDir::setCurrent(sandbox.filePath(QStringLiteral("Private")));
+    {
+        hn::ui::FolderSelect dialog(state, main);
+        dialog.XPText201->setText(QStringLiteral("Letters/2026"));
+        dialog.XPText202->setText(QStringLiteral("This year's letters"));
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog)) return 1;
+        ok = Save(&dialog, out + QStringLiteral("/folder-select.png")) && ok;
+    }
+    {
+        hn::ui::GetCommentsForm dialog(state, main);
+        dialog.XPText201->setText(QStringLiteral("Letters from the bank"));
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog)) return 1;
+        ok = Save(&dialog, out + QStringLiteral("/comments.png")) && ok;
+        dialog.XPButton201->click();
+    }
+    {
+        hn::ui::SetPassword dialog(state, nullptr);
+        dialog.Text1->setText(QStringLiteral("nook"));
+        dialog.Text2->setText(QStringLiteral("NOOK"));
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog)) return 1;
+        ok = Save(&dialog, out + QStringLiteral("/set-password.png")) && ok;
+        state.NewPassword = "x";
+        dialog.Command3->setEnabled(true);
+        dialog.Command3->click();
+    }
     return ok ? 0 : 1;
 }
