@@ -1,6 +1,7 @@
 // Parts 4.2 and 4.3 in the running main window, on real folders.
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void removeMiddleOfThree();
     void failedSaveIsShownAndNothingIsLost();
     void closeEndsTheProgram();
+    void closeBoxEndsTheProgramWhenNoOtherWindowIsVisible();
     void hundredThousandRows();
 };
 
@@ -423,6 +425,28 @@ void MainFormTest::closeEndsTheProgram() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTest::mouseClick(form.XPButton2010, Qt::LeftButton);
     QVERIFY(!form.isVisible());
+}
+
+void MainFormTest::closeBoxEndsTheProgramWhenNoOtherWindowIsVisible() {
+    UiSandbox box;
+    QWidget hiddenPasswordForm;  // as after a first start: open but hidden
+    box.state.passwordForm = &hiddenPasswordForm;
+    MainForm form(box.state);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+    QSignalSpy ended(qApp, &QGuiApplication::lastWindowClosed);
+    // Run the program's event loop as main.cpp does, close the window by its close box, and see
+    // the loop end by itself (the safety timer would end it after ten seconds).
+    QTimer::singleShot(0, &form, [&form] { form.close(); });
+    bool safety = false;
+    QTimer::singleShot(10000, qApp, [&safety] {
+        safety = true;
+        QCoreApplication::quit();
+    });
+    QApplication::exec();
+    QVERIFY(!safety);
+    QCOMPARE(ended.count(), 1);
 }
 
 void MainFormTest::hundredThousandRows() {
