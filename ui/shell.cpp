@@ -114,6 +114,7 @@ std::string TextFromQt(const QString& text) { return text.toStdString(); }
 namespace testing {
 
 void Enable() { Hooks().enabled = true; }
+void Disable() { Hooks().enabled = false; }
 
 void Reset() {
     const bool enabled = Hooks().enabled;

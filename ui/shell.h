@@ -41,6 +41,7 @@ std::string TextFromQt(const QString& text);
 // action is recorded instead of being handed to the desktop.
 namespace testing {
 void Enable();
+void Disable();  // back to real boxes, picker and desktop
 void Reset();
 void setNextAnswer(bool yes);
 void setNextDirectory(const QString& directory);

@@ -1,0 +1,97 @@
+// The real message boxes and folder picker behind the test hooks (answered here by clicking them).
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "tests/ui/ui_test_support.h"
+#include "ui/shell.h"
+
+using hn::test::UiSandbox;
+using hn::test::WhenShown;
+namespace testing = hn::ui::testing;
+
+namespace {
+
+// Clicks the box's button of the given role once it shows, after checking its look.
+void AnswerBox(QMessageBox::StandardButton button, QString* text, QMessageBox::Icon* icon,
+               QString* title, QMessageBox::StandardButtons* buttons) {
+    WhenShown<QMessageBox>([=](QMessageBox* box) {
+        *text = box->text();
+        *icon = box->icon();
+        *title = box->windowTitle();
+        *buttons = box->standardButtons();
+        QVERIFY(box->isModal());
+        box->button(button)->click();
+    });
+}
+
+}  // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { testing::Disable(); }
+    void cleanup() { testing::Enable(); }
+    void questionBoxIsModalTitledShadecaseWithoutIcon();
+    void messageBoxHasOnlyOk();
+    void pickerCancelGivesEmpty();
+    void pickedPathHasNoTrailingSeparator();
+    void confirmationText();
+};
+
+void ShellTest::questionBoxIsModalTitledShadecaseWithoutIcon() {
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    QMessageBox::StandardButtons buttons;
+    AnswerBox(QMessageBox::Yes, &text, &icon, &title, &buttons);
+    QVERIFY(hn::ui::AskYesNo(nullptr, QStringLiteral("Proceed?\r\n\r\n/a/b")));
+    QCOMPARE(title, QStringLiteral("Shadecase"));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(text, QStringLiteral("Proceed?\n\n/a/b"));  // one line break shown for each CR LF
+    AnswerBox(QMessageBox::No, &text, &icon, &title, &buttons);
+    QVERIFY(!hn::ui::AskYesNo(nullptr, QStringLiteral("Proceed?")));
+}
+
+void ShellTest::messageBoxHasOnlyOk() {
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    QMessageBox::StandardButtons buttons;
+    AnswerBox(QMessageBox::Ok, &text, &icon, &title, &buttons);
+    hn::ui::ShowMessage(nullptr, QStringLiteral("Failed"));
+    QCOMPARE(title, QStringLiteral("Shadecase"));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(text, QStringLiteral("Failed"));
+}
+
+void ShellTest::pickerCancelGivesEmpty() {
+    QString title;
+    WhenShown<QFileDialog>([&title](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        dialog->reject();
+    });
+    QCOMPARE(hn::ui::BrowseForFolder(nullptr), std::string());
+    QCOMPARE(title, QStringLiteral("Please select a folder:"));
+}
+
+void ShellTest::pickedPathHasNoTrailingSeparator() {
+    testing::Enable();
+    UiSandbox box;
+    testing::setNextDirectory(QStringLiteral("/"));
+    QCOMPARE(hn::ui::BrowseForFolder(nullptr), std::string("/"));  // the root keeps its separator
+    testing::setNextDirectory(QString::fromStdString(box.path() + "/"));
+    QCOMPARE(hn::ui::BrowseForFolder(nullptr), box.path());
+    testing::setNextDirectory(QString());
+    QCOMPARE(hn::ui::BrowseForFolder(nullptr), std::string());
+}
+
+void ShellTest::confirmationText() {
+    QCOMPARE(hn::ui::Confirmation(QStringLiteral("Create Secret Folder at :-"), "/d/Private"),
+             QStringLiteral("Create Secret Folder at :-\r\n\r\n/d/Private"));
+}
+
+QTEST_MAIN(ShellTest)
+#include "shell_test.moc"
