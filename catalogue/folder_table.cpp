@@ -38,9 +38,11 @@ namespace {
 // Reads one line starting at `pos`; a line ends at CR LF, CR or LF, or at the end of the bytes.
 std::string_view NextLine(std::string_view bytes, std::size_t& pos) {
     const std::size_t start = pos;
-    const std::size_t end = bytes.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-        pos = bytes.size();
+    // A plain loop: find_first_of looks every byte up in the set, several times slower.
+    std::size_t end = start;
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+    if (end == bytes.size()) {
+        pos = end;
         return bytes.substr(start);
     }
     pos = end + 1;
