@@ -9,6 +9,10 @@
 #include <QUrl>
 #include <deque>
 
+#ifdef _WIN32
+#include "folders/shell.h"  // shell32's picker and open action (Part 2.2 as written)
+#endif
+
 namespace hn::ui {
 namespace {
 
@@ -79,8 +83,13 @@ std::string BrowseForFolder(QWidget* owner) {
             hooks.directories.pop_front();
         }
     } else {
+#ifdef _WIN32
+        const hn::shell::Window handle = owner ? static_cast<hn::shell::Window>(owner->winId()) : 0;
+        return hn::shell::BrowseForFolder(handle);  // D:\ keeps its backslash, as the Part says
+#else
         chosen = QFileDialog::getExistingDirectory(owner, QStringLiteral("Please select a folder:"),
                                                    QString(), QFileDialog::ShowDirsOnly);
+#endif
     }
     if (chosen.isEmpty()) return {};
     chosen = QDir::cleanPath(QDir(chosen).absolutePath());  // no trailing separator; "/" stays
@@ -96,7 +105,11 @@ bool OpenFolder(const std::string& path) {
         Hooks().opened.push_back(path);
         return true;
     }
+#ifdef _WIN32
+    return hn::shell::OpenFolder(0, path);
+#else
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+#endif
 }
 
 QString PathToQt(const std::string& path) {
