@@ -1,6 +1,7 @@
 // Window benchmarks (issue 3), each beside its floor in the same run:
-// - Startup/password: process start to the first painted Password_Form, against Startup/minimal,
-//   the same for a minimal Qt window (target within 1.2x);
+// - Startup: process start to the first painted Password_Form, against the same for a minimal Qt
+//   window (an empty QWidget), runs alternating, medians compared (target within 1.2x); a window
+//   with one label and one button is timed beside them for scale;
 // - PopListview/N: MainForm's rebuild with its state pass over N real folders, half hidden,
 //   against StatePass_floor/N, a plain stat + getxattr loop over the same folders (target within
 //   1.2x at 10,000 and 100,000); PopListviewPainted/N adds the view's repaint;
@@ -195,15 +196,34 @@ ProbeOutput RunProbe(const std::vector<std::string>& args) {
     return out;
 }
 
-void Startup(benchmark::State& state, const char* mode) {
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Start-up of the password window and of a minimal Qt window, alternately, so that both meet the
+// same load on the machine; the medians are reported.
+void Startup(benchmark::State& state) {
+    std::map<std::string, std::vector<double>> times;
+    const char* modes[] = {"minimal", "password", "label"};
     for (auto _ : state) {
-        const ProbeOutput out = RunProbe({mode});
-        if (!out.ok) {
-            state.SkipWithError("the probe failed");
-            break;
+        for (int round = 0; round < 30; ++round) {
+            for (const char* mode : modes) {
+                const ProbeOutput out = RunProbe({mode});
+                if (!out.ok) {
+                    state.SkipWithError("the probe failed");
+                    return;
+                }
+                times[mode].push_back(static_cast<double>(out.paintedNs - out.startNs) / 1e6);
+            }
         }
-        state.SetIterationTime(static_cast<double>(out.paintedNs - out.startNs) / 1e9);
     }
+    for (const char* mode : modes) {
+        state.counters[std::string(mode) + "_ms"] = Median(times[mode]);
+    }
+    state.counters["ratio"] = Median(times["password"]) / Median(times["minimal"]);
 }
 
 void PeakMemory(benchmark::State& state, const char* mode) {
@@ -231,6 +251,9 @@ public:
             const bool aggregate = run.run_type == Run::RT_Aggregate;
             if (aggregate && run.aggregate_name != "median") continue;
             times_[run.run_name.str()] = run.GetAdjustedRealTime();
+            for (const auto& [counter, value] : run.counters) {
+                counters_[run.run_name.str() + ":" + counter] = value.value;
+            }
             const auto peak = run.counters.find("peak_MiB");
             if (peak != run.counters.end()) peaks_[run.run_name.str()] = peak->second.value;
         }
@@ -238,7 +261,14 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n");
-        Ratio("Startup/password", "Startup/minimal", 1.2);
+        const auto startup = counters_.find("Startup:ratio");
+        if (startup != counters_.end()) {
+            std::printf(
+                "startup to first paint: password window %.1f ms, minimal window %.1f ms "
+                "(%.2fx, target 1.2x %s); a window with a label and a button %.1f ms\n",
+                counters_["Startup:password_ms"], counters_["Startup:minimal_ms"], startup->second,
+                startup->second <= 1.2 ? "met" : "MISSED", counters_["Startup:label_ms"]);
+        }
         for (const char* size : {"1000", "10000", "100000"}) {
             const std::string n = size;
             Ratio("PopListview/" + n, "StatePass_floor/" + n, n == "1000" ? 0.0 : 1.2);
@@ -274,6 +304,7 @@ private:
     }
     std::map<std::string, double> times_;
     std::map<std::string, double> peaks_;
+    std::map<std::string, double> counters_;
 };
 
 }  // namespace
@@ -296,16 +327,7 @@ BENCHMARK(PopListviewPainted)
     ->Arg(100000)
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Startup, minimal, "minimal")
-    ->Name("Startup/minimal")
-    ->UseManualTime()
-    ->Iterations(25)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Startup, password, "password")
-    ->Name("Startup/password")
-    ->UseManualTime()
-    ->Iterations(25)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Startup)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PeakMemory, minimal, "minimal")
     ->Name("PeakMemory/minimal")
     ->Iterations(3)

@@ -1,8 +1,10 @@
 // One start of a window, for the window benchmarks (bench/ui_bench.cpp spawns it).
-// Usage: hn_ui_probe minimal | password | main DATA_FILE
+// Usage: hn_ui_probe minimal | label | password | main DATA_FILE
 // Prints "painted_ns=N hwm_kib=K rows=R": the monotonic clock once the window's first paint has
 // been delivered, the process's peak resident memory then, and the rows shown (main).
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -76,6 +78,16 @@ int main(int argc, char* argv[]) {
         minimal = std::make_unique<QWidget>();
         minimal->setWindowTitle(QStringLiteral("Minimal"));
         minimal->resize(289, 113);
+        minimal->show();
+        window = minimal.get();
+    } else if (mode == "label") {
+        minimal = std::make_unique<QWidget>();
+        minimal->setWindowTitle(QStringLiteral("Label"));
+        minimal->resize(289, 113);
+        auto* label = new QLabel(QStringLiteral("Enter Password"), minimal.get());
+        label->move(16, 24);
+        auto* button = new QPushButton(QStringLiteral("OK"), minimal.get());
+        button->setGeometry(48, 54, 65, 25);
         minimal->show();
         window = minimal.get();
     } else if (mode == "password" || mode == "main") {

@@ -14,14 +14,25 @@ void FolderListModel::Rebuild(const hn::FolderTable& table) {
     beginResetModel();
     columns_ = 2;
     const std::size_t count = table.FolderCount();
-    // Rows are overwritten in place, so a rebuild of a list of the same size allocates nothing.
-    rows_.resize(count);
+    std::size_t bytes = 0;
     for (std::size_t i = 1; i <= count; ++i) {
+        bytes += table.FolderPath(i).size() + table.FolderComment(i).size();
+    }
+    text_.clear();
+    text_.reserve(bytes);
+    rows_.resize(count);
+    rows_.shrink_to_fit();
+    for (std::size_t i = 1; i <= count; ++i) {
+        const std::string& path = table.FolderPath(i);
+        const std::string& comment = table.FolderComment(i);
         Row& row = rows_[i - 1];
-        row.path = table.FolderPath(i);
-        row.comment = table.FolderComment(i);
+        row.path = text_.size();
+        row.pathLength = static_cast<std::uint32_t>(path.size());
+        row.commentLength = static_cast<std::uint32_t>(comment.size());
+        text_ += path;
+        text_ += comment;
         // FolderExists and IsFolderHidden from one attribute read.
-        const hn::FolderState state = hn::QueryFolderState(row.path);
+        const hn::FolderState state = hn::QueryFolderState(path);
         row.flags =
             static_cast<std::uint8_t>((state.exists ? kExists : 0) | (state.hidden ? kChecked : 0));
     }
@@ -31,7 +42,8 @@ void FolderListModel::Rebuild(const hn::FolderTable& table) {
 void FolderListModel::CopyTo(hn::FolderTable& table) const {
     table.Clear();
     table.Reserve(rows_.size());
-    for (const Row& row : rows_) (void)table.Append(row.path, row.comment);
+    for (const Row& row : rows_)
+        (void)table.Append(std::string(Path(row)), std::string(Comment(row)));
 }
 
 int FolderListModel::rowCount(const QModelIndex& parent) const {
@@ -48,7 +60,8 @@ QVariant FolderListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
-            return index.column() == 0 ? PathToQt(row.path) : TextToQt(row.comment);
+            return index.column() == 0 ? PathToQt(std::string(Path(row)))
+                                       : TextToQt(std::string(Comment(row)));
         case Qt::ForegroundRole:
             return (row.flags & kExists) ? QColor(0, 0, 0) : kMissingRed;
         case Qt::CheckStateRole:

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/folder_table.h"
@@ -23,18 +24,10 @@ public:
     void CopyTo(hn::FolderTable& table) const;
 
     // Rows are numbered from 1 here, as the table's slots are.
-    const std::string& RowText(int row) const {
-        return rows_[static_cast<std::size_t>(row - 1)].path;
-    }
-    const std::string& SubItemText(int row) const {
-        return rows_[static_cast<std::size_t>(row - 1)].comment;
-    }
-    bool RowExists(int row) const {
-        return rows_[static_cast<std::size_t>(row - 1)].flags & kExists;
-    }
-    bool RowChecked(int row) const {
-        return rows_[static_cast<std::size_t>(row - 1)].flags & kChecked;
-    }
+    std::string RowText(int row) const { return std::string(Path(Ref(row))); }
+    std::string SubItemText(int row) const { return std::string(Comment(Ref(row))); }
+    bool RowExists(int row) const { return Ref(row).flags & kExists; }
+    bool RowChecked(int row) const { return Ref(row).flags & kChecked; }
     int RowCount() const { return static_cast<int>(rows_.size()); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -49,11 +42,21 @@ public:
 private:
     static constexpr std::uint8_t kExists = 1;
     static constexpr std::uint8_t kChecked = 2;
+    // Every row's path and comment sit one after the other in `text_`; a row keeps where.
     struct Row {
-        std::string path;
-        std::string comment;
+        std::size_t path = 0;
+        std::uint32_t pathLength = 0;
+        std::uint32_t commentLength = 0;
         std::uint8_t flags = 0;
     };
+    const Row& Ref(int row) const { return rows_[static_cast<std::size_t>(row - 1)]; }
+    std::string_view Path(const Row& row) const {
+        return std::string_view(text_).substr(row.path, row.pathLength);
+    }
+    std::string_view Comment(const Row& row) const {
+        return std::string_view(text_).substr(row.path + row.pathLength, row.commentLength);
+    }
+    std::string text_;
     std::vector<Row> rows_;
     int columns_ = 0;  // none until the first rebuild
 };
