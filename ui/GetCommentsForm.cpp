@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
 
 #include "ui/shell.h"
 
@@ -60,6 +61,11 @@ void GetCommentsForm::closeEvent(QCloseEvent* event) {
     } else {
         event->ignore();
     }
+}
+
+void GetCommentsForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) CentreOnScreen(this);
 }
 
 }  // namespace hn::ui

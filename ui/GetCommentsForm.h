@@ -25,6 +25,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;  // centred on the screen
 
 private:
     void CloseClicked();

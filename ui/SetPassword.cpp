@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
 
 #include "settings/password.h"
 #include "ui/shell.h"
@@ -102,6 +103,11 @@ void SetPassword::closeEvent(QCloseEvent* event) {
     } else {
         event->ignore();
     }
+}
+
+void SetPassword::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) CentreOnScreen(this);
 }
 
 }  // namespace hn::ui

@@ -28,7 +28,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;  // Esc does nothing
-    void closeEvent(QCloseEvent* event) override;   // no close box: only Continue closes
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event)
+        override;  // centred on the screen   // no close box: only Continue closes
 
 private:
     void Apply();

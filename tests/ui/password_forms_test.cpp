@@ -112,6 +112,7 @@ void PasswordFormsTest::setPasswordRules() {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.size(), QSize(273, 161));  // 4092 x 2412 twips
+    QVERIFY(hn::test::CentredOnScreen(&dialog));
     QCOMPARE(dialog.XPFrame201->borderColor(), QColor(128, 128, 255));
     QCOMPARE(hn::test::NextTabStop(dialog.Text1), dialog.Text2);
     QCOMPARE(hn::test::NextTabStop(dialog.Text2), dialog.Command1);
@@ -173,6 +174,7 @@ void PasswordFormsTest::wrongAndRightPasswordInMixedCase() {
     Password_Form form(box.state);
     form.Start();
     QVERIFY(form.isVisible());
+    QVERIFY(hn::test::CentredOnScreen(&form));
     QVERIFY(!form.mainForm());
     for (const QString& wrong :
          {QStringLiteral("opal lagoo"), QStringLiteral("opal lagoon "), QStringLiteral("Opal")}) {
@@ -186,6 +188,7 @@ void PasswordFormsTest::wrongAndRightPasswordInMixedCase() {
     QTest::keyClicks(form.Text1, QStringLiteral("oPAL lAGOON"));
     QTest::mouseClick(form.Command1, Qt::LeftButton);
     QVERIFY(form.mainForm() && form.mainForm()->isVisible());
+    QVERIFY(hn::test::CentredOnScreen(form.mainForm()));
     QVERIFY(!form.isVisible());
 }
 

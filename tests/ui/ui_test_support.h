@@ -3,6 +3,7 @@
 #include <sys/xattr.h>
 #include <QApplication>
 #include <QDialog>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -74,6 +75,13 @@ inline QWidget* NextTabStop(QWidget* widget) {
         if (next->focusPolicy() & Qt::TabFocus) return next;
     }
     return nullptr;
+}
+
+// True when the window's centre is the centre of its screen's available area (within a few pixels).
+inline bool CentredOnScreen(const QWidget* window) {
+    const QPoint offset =
+        window->frameGeometry().center() - window->screen()->availableGeometry().center();
+    return offset.manhattanLength() <= 4;
 }
 
 // The user.DOSATTRIB bytes of `path`, or "" when it has none.
