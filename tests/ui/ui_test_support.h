@@ -3,6 +3,7 @@
 #include <sys/xattr.h>
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -36,7 +37,8 @@ public:
 };
 
 // Runs `action` on the first visible top-level window of type T once it is shown (inside its
-// modal loop). If none shows within the time, every visible dialog is ended so no test hangs.
+// modal loop). If none shows within the time, or the dialog is still open that long after the
+// action, it is ended so that no test hangs.
 template <class T>
 void WhenShown(std::function<void(T*)> action, bool* ran = nullptr, int timeoutMs = 10000) {
     auto* timer = new QTimer;
@@ -50,6 +52,14 @@ void WhenShown(std::function<void(T*)> action, bool* ran = nullptr, int timeoutM
                 delete waited;
                 if (ran) *ran = true;
                 action(window);
+                // A failed check inside `action` returns early and may leave the dialog open:
+                // end it after a while so that the test reports instead of hanging.
+                if (auto* dialog = qobject_cast<QDialog*>(window)) {
+                    QPointer<QDialog> open(dialog);
+                    QTimer::singleShot(timeoutMs, [open] {
+                        if (open && open->isVisible()) open->done(0);
+                    });
+                }
                 return;
             }
         }
