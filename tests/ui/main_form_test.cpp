@@ -70,6 +70,7 @@ class MainFormTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void lookAndEmptyList();
+    void unreadableDataFileLeavesTheListWithoutColumns();
     void rowsShowEachFolderState();
     void selectingARowEnablesTheItemButtons();
     void addExistingFolder();
@@ -116,6 +117,16 @@ void MainFormTest::lookAndEmptyList() {
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         QCOMPARE(hn::test::NextTabStop(order[i]), order[i + 1]);
     }
+}
+
+void MainFormTest::unreadableDataFileLeavesTheListWithoutColumns() {
+    UiSandbox box;
+    fs::create_directories(box.state.dataFile);  // a folder where the file should be
+    MainForm form(box.state);
+    QCOMPARE(form.model()->columnCount(), 0);
+    QCOMPARE(form.model()->rowCount(), 0);
+    QVERIFY(testing::messages().isEmpty());  // no message: the window opens anyway
+    QVERIFY(!ItemButtonsEnabled(form));
 }
 
 void MainFormTest::rowsShowEachFolderState() {
