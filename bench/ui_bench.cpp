@@ -251,11 +251,12 @@ public:
             const bool aggregate = run.run_type == Run::RT_Aggregate;
             if (aggregate && run.aggregate_name != "median") continue;
             times_[run.run_name.str()] = run.GetAdjustedRealTime();
+            // Keyed by the benchmark's name without its iteration count.
             for (const auto& [counter, value] : run.counters) {
-                counters_[run.run_name.str() + ":" + counter] = value.value;
+                counters_[run.run_name.function_name + ":" + counter] = value.value;
             }
             const auto peak = run.counters.find("peak_MiB");
-            if (peak != run.counters.end()) peaks_[run.run_name.str()] = peak->second.value;
+            if (peak != run.counters.end()) peaks_[run.run_name.function_name] = peak->second.value;
         }
     }
     void Finalize() override {
