@@ -116,7 +116,10 @@ FolderSelect::FolderSelect(AppState& state, QWidget* parent)
     setTabOrder(XPButton203, XPText202);
 
     FillDrives();
-    Dir1->setPath(QDir::currentPath());
+    // The current folder; if it cannot be listed, the home folder, then the root.
+    if (!Dir1->setPath(QDir::currentPath()) && !Dir1->setPath(QDir::homePath())) {
+        Dir1->setPath(QStringLiteral("/"));
+    }
     connect(Dir1, &DirList::pathChanged, this, [this](const QString& path) {
         const QString root = QStorageInfo(path).rootPath();
         lastFolderOn_[root] = path;
