@@ -1,4 +1,4 @@
-// Window benchmarks (issue 3), each beside its floor in the same run:
+// Window benchmarks, each beside its floor in the same run:
 // - Startup: process start to the first painted Password_Form, against the same for a minimal Qt
 //   window (an empty QWidget), runs alternating, medians compared (target within 1.2x); a window
 //   with one label and one button is timed beside them for scale;

@@ -3,7 +3,7 @@
 # Usage: scripts/setup.sh run|test
 set -euo pipefail
 
-build_packages=(build-essential cmake ninja-build pkg-config libsodium-dev qt6-base-dev libgl-dev)
+build_packages=(build-essential cmake ninja-build pkg-config libsodium-dev qt6-base-dev qt6-svg-dev libgl-dev)
 test_packages=(libgtest-dev googletest libbenchmark-dev clang-format xvfb xauth
                g++-mingw-w64-x86-64-posix wine64)
 

@@ -31,7 +31,7 @@ private:
     QString path_;
 };
 
-// Part 4.4: creates new folders hidden, on any mounted volume, and adds them to the table.
+// Creates new folders hidden, on any mounted volume, and adds them to the table.
 class FolderSelect : public QDialog {
     Q_OBJECT
 public:

@@ -10,7 +10,7 @@
 
 namespace hn::ui {
 
-// Part 4.4: asks for the comment of a folder added through Add Existing Folder; Close leaves it in
+// Asks for the comment of a folder added through Add Existing Folder; Close leaves it in
 // NewComment. There is no other way out.
 class GetCommentsForm : public QDialog {
     Q_OBJECT

@@ -11,7 +11,7 @@
 
 namespace hn::ui {
 
-// Parts 4.2 and 4.3: the main window, its folder list and its commands.
+// The main window, its folder list and its commands.
 class MainForm : public QWidget {
     Q_OBJECT
 public:

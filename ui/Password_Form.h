@@ -13,7 +13,7 @@ namespace hn::ui {
 
 class MainForm;
 
-// Part 4.1: the password window, the program's start.
+// The password window, the program's start.
 class Password_Form : public QWidget {
     Q_OBJECT
 public:

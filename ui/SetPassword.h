@@ -10,7 +10,7 @@
 
 namespace hn::ui {
 
-// Part 4.1: choosing the viewer password on the first start. It can be left only by Continue,
+// Choosing the viewer password on the first start. It can be left only by Continue,
 // which a successful Apply enables.
 class SetPassword : public QDialog {
     Q_OBJECT

@@ -6,7 +6,7 @@
 
 #include "catalogue/folder_table.h"
 
-// The module-level state the windows share (Parts 1.1, 4.1, 4.3): the folder table and its data
+// The state the windows share: the folder table and its data
 // file, NewPassword, NewComment, and the open windows for the Close and Cancel orders.
 namespace hn::ui {
 

@@ -1,17 +1,12 @@
 #include "ui/shell.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QUrl>
 #include <deque>
 
-#ifdef _WIN32
-#include "folders/shell.h"  // shell32's picker and open action (Part 2.2 as written)
-#endif
+#include "ui/native_shell.h"
 
 namespace hn::ui {
 namespace {
@@ -74,26 +69,18 @@ QString Confirmation(const QString& question, const std::string& path) {
     return question + QStringLiteral("\r\n\r\n") + PathToQt(path);
 }
 
+std::string AbsoluteFolderPath(const QString& folder) {
+    if (folder.isEmpty()) return {};
+    return PathFromQt(QDir::cleanPath(QDir(folder).absolutePath()));
+}
+
 std::string BrowseForFolder(QWidget* owner) {
-    QString chosen;
     TestHooks& hooks = Hooks();
-    if (hooks.enabled) {
-        if (!hooks.directories.empty()) {
-            chosen = hooks.directories.front();
-            hooks.directories.pop_front();
-        }
-    } else {
-#ifdef _WIN32
-        const hn::shell::Window handle = owner ? static_cast<hn::shell::Window>(owner->winId()) : 0;
-        return hn::shell::BrowseForFolder(handle);  // D:\ keeps its backslash, as the Part says
-#else
-        chosen = QFileDialog::getExistingDirectory(owner, QStringLiteral("Please select a folder:"),
-                                                   QString(), QFileDialog::ShowDirsOnly);
-#endif
-    }
-    if (chosen.isEmpty()) return {};
-    chosen = QDir::cleanPath(QDir(chosen).absolutePath());  // no trailing separator; "/" stays
-    return PathFromQt(chosen);
+    if (!hooks.enabled) return native::BrowseForFolder(owner);
+    if (hooks.directories.empty()) return {};
+    const QString chosen = hooks.directories.front();
+    hooks.directories.pop_front();
+    return AbsoluteFolderPath(chosen);
 }
 
 bool OpenFolder(const std::string& path) {
@@ -105,11 +92,7 @@ bool OpenFolder(const std::string& path) {
         Hooks().opened.push_back(path);
         return true;
     }
-#ifdef _WIN32
-    return hn::shell::OpenFolder(0, path);
-#else
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
-#endif
+    return native::OpenFolder(path, info.absoluteFilePath());
 }
 
 QString PathToQt(const std::string& path) {

@@ -8,7 +8,7 @@
 
 class QWidget;
 
-// Message boxes and the shell services of Part 2.2, behind thin wrappers that tests answer in
+// Message boxes and the shell services (folder picker, open action), behind thin wrappers that tests answer in
 // advance so that nothing blocks.
 namespace hn::ui {
 

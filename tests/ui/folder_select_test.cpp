@@ -1,4 +1,4 @@
-// Part 4.4's new-folder dialog, and Create New Folder from the main window.
+// The new-folder dialog, and Create New Folder from the main window.
 #include <QDir>
 #include <QTest>
 #include <filesystem>

@@ -1,4 +1,4 @@
-// Parts 4.2 and 4.3 in the running main window, on real folders.
+// The running main window, its list and commands, on real folders.
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>

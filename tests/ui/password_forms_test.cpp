@@ -1,4 +1,4 @@
-// Part 4.1 in the running windows: first start, SetPassword's rules, the password check.
+// The password windows, running: first start, SetPassword's rules, the password check.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
