@@ -1,5 +1,7 @@
 #include "catalogue/folder_table.h"
 
+#include <cstring>
+
 #include "common/platform_files.h"
 
 namespace hn {
@@ -12,16 +14,40 @@ Result CheckStorable(std::string_view text, std::string_view what) {
     return Result::Ok();
 }
 
-Result FolderTable::Append(std::string path, std::string comment) {
+FolderTable::Source FolderTable::SourceOf(std::string_view text) const {
+    const bool inside =
+        !text.empty() && text.data() >= text_.data() && text.data() < text_.data() + text_.size();
+    return {text, inside ? static_cast<std::size_t>(text.data() - text_.data()) : kOutside};
+}
+
+std::size_t FolderTable::Keep(const Source& source) {
+    const std::size_t at = text_.size();
+    if (source.offset == kOutside) {
+        text_.append(source.text);
+    } else {
+        text_.append(text_, source.offset, source.text.size());
+    }
+    return at;
+}
+
+Result FolderTable::Append(std::string_view path, std::string_view comment) {
     if (auto r = CheckStorable(path, "The folder path"); !r) return r;
     if (auto r = CheckStorable(comment, "The comment"); !r) return r;
-    entries_.push_back({std::move(path), std::move(comment)});
+    // Either text may be a view into the buffer, which the first append can move.
+    const Source pathSource = SourceOf(path);
+    const Source commentSource = SourceOf(comment);
+    const std::size_t pathAt = Keep(pathSource);
+    const std::size_t commentAt = Keep(commentSource);
+    entries_.push_back({pathAt, commentAt, static_cast<std::uint32_t>(path.size()),
+                        static_cast<std::uint32_t>(comment.size())});
     return Result::Ok();
 }
 
-Result FolderTable::SetFolderComment(std::size_t slot, std::string comment) {
+Result FolderTable::SetFolderComment(std::size_t slot, std::string_view comment) {
     if (auto r = CheckStorable(comment, "The comment"); !r) return r;
-    entries_[slot - 1].comment = std::move(comment);
+    const std::size_t at = Keep(SourceOf(comment));
+    entries_[slot - 1].comment = at;
+    entries_[slot - 1].commentLength = static_cast<std::uint32_t>(comment.size());
     return Result::Ok();
 }
 
@@ -29,37 +55,57 @@ void FolderTable::Remove(std::size_t slot) {
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(slot - 1));
 }
 
+void FolderTable::Clear() {
+    entries_.clear();
+    text_.clear();
+}
+
+bool FolderTable::operator==(const FolderTable& other) const {
+    if (FolderCount() != other.FolderCount()) return false;
+    for (std::size_t i = 1; i <= FolderCount(); ++i) {
+        if (FolderPath(i) != other.FolderPath(i) || FolderComment(i) != other.FolderComment(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string DefaultDataFilePath() {
     return ProgramFolder() + PathSeparator() + std::string(kDataFileName);
 }
 
-namespace {
-
-// Reads one line starting at `pos`; a line ends at CR LF, CR or LF, or at the end of the bytes.
-std::string_view NextLine(std::string_view bytes, std::size_t& pos) {
-    const std::size_t start = pos;
-    // A plain loop: find_first_of looks every byte up in the set, several times slower.
-    std::size_t end = start;
-    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
-    if (end == bytes.size()) {
-        pos = end;
-        return bytes.substr(start);
-    }
-    pos = end + 1;
-    if (bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
-    return bytes.substr(start, end - start);
-}
-
-}  // namespace
-
-void ParseFolderList(std::string_view bytes, FolderTable& table) {
+void ParseFolderList(std::string bytes, FolderTable& table) {
     table.Clear();
+    table.text_ = std::move(bytes);
+    const std::string_view text = table.text_;
+    const std::size_t size = text.size();
+    // Lines end at CR LF, LF or CR. memchr finds line feeds quickly; the next one is remembered,
+    // so a file with CR alone is still read in one pass.
+    std::size_t nextLf = std::string_view::npos;
     std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        // A line never holds CR or LF, so there is nothing to check.
-        const std::string_view path = NextLine(bytes, pos);
-        const std::string_view comment = NextLine(bytes, pos);
-        table.entries_.push_back({std::string(path), std::string(comment)});
+    auto nextLine = [&](std::size_t& start, std::uint32_t& length) {
+        start = pos;
+        if (nextLf == std::string_view::npos || nextLf < pos) {
+            const void* lf = std::memchr(text.data() + pos, '\n', size - pos);
+            nextLf =
+                lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : size;
+        }
+        const void* cr = std::memchr(text.data() + pos, '\r', nextLf - pos);
+        std::size_t end;
+        if (cr) {
+            end = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
+            pos = end + 1 < size && text[end + 1] == '\n' ? end + 2 : end + 1;
+        } else {
+            end = nextLf;
+            pos = end < size ? end + 1 : size;
+        }
+        length = static_cast<std::uint32_t>(end - start);
+    };
+    while (pos < size) {
+        FolderTable::Entry entry{};
+        nextLine(entry.path, entry.pathLength);
+        nextLine(entry.comment, entry.commentLength);
+        table.entries_.push_back(entry);
     }
 }
 
@@ -84,7 +130,7 @@ Result LoadFolderList(FolderTable& table, const std::string& file) {
     std::string reason;
     const auto bytes = ReadWholeFile(file, &reason);
     if (!bytes) return Result::Fail(reason);
-    ParseFolderList(*bytes, table);
+    ParseFolderList(std::move(*bytes), table);
     return Result::Ok();
 }
 

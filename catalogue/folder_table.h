@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,32 +11,52 @@
 namespace hn {
 
 // The folder catalogue: paths and their one-line comments, in file order.
-// Slots are numbered from 1 to FolderCount(), as the list view numbers its rows.
+// Slots are numbered from 1 to FolderCount(), as the list view numbers its rows. All texts sit in
+// one buffer (a loaded file's bytes are kept as they were read), so a view returned by FolderPath
+// or FolderComment lasts until the table next changes.
 class FolderTable {
 public:
     std::size_t FolderCount() const { return entries_.size(); }
-    const std::string& FolderPath(std::size_t slot) const { return entries_[slot - 1].path; }
-    const std::string& FolderComment(std::size_t slot) const { return entries_[slot - 1].comment; }
+    std::string_view FolderPath(std::size_t slot) const {
+        const Entry& e = entries_[slot - 1];
+        return std::string_view(text_).substr(e.path, e.pathLength);
+    }
+    std::string_view FolderComment(std::size_t slot) const {
+        const Entry& e = entries_[slot - 1];
+        return std::string_view(text_).substr(e.comment, e.commentLength);
+    }
 
     // Appends an entry; refused (table unchanged) when the data file could not hold it.
-    Result Append(std::string path, std::string comment);
+    Result Append(std::string_view path, std::string_view comment);
     // Replaces the comment of an existing slot; refused like Append.
-    Result SetFolderComment(std::size_t slot, std::string comment);
+    Result SetFolderComment(std::size_t slot, std::string_view comment);
     // Removes one slot; the slots after it move one lower.
     void Remove(std::size_t slot);
-    void Clear() { entries_.clear(); }
+    void Clear();
     void Reserve(std::size_t count) { entries_.reserve(count); }
 
-    bool operator==(const FolderTable&) const = default;
+    bool operator==(const FolderTable& other) const;
 
 private:
-    friend void ParseFolderList(std::string_view bytes, FolderTable& table);
+    friend void ParseFolderList(std::string bytes, FolderTable& table);
 
     struct Entry {
-        std::string path;
-        std::string comment;
-        bool operator==(const Entry&) const = default;
+        std::size_t path;
+        std::size_t comment;
+        std::uint32_t pathLength;
+        std::uint32_t commentLength;
     };
+    // A text to keep, with its offset when it already lies in the buffer (appending can move it).
+    static constexpr std::size_t kOutside = static_cast<std::size_t>(-1);
+    struct Source {
+        std::string_view text;
+        std::size_t offset;
+    };
+    Source SourceOf(std::string_view text) const;
+    // Copies the text to the end of the buffer and returns where it starts.
+    std::size_t Keep(const Source& source);
+
+    std::string text_;
     std::vector<Entry> entries_;
 };
 
@@ -58,7 +79,7 @@ Result EnsureDataFile(const std::string& file);
 
 // The data file's bytes for `table` (what SaveFolderList writes).
 std::string SerializeFolderList(const FolderTable& table);
-// Parses data-file bytes into `table` (what LoadFolderList reads).
-void ParseFolderList(std::string_view bytes, FolderTable& table);
+// Parses data-file bytes into `table` (what LoadFolderList reads), keeping the bytes as its buffer.
+void ParseFolderList(std::string bytes, FolderTable& table);
 
 }  // namespace hn

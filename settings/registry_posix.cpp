@@ -171,9 +171,10 @@ std::optional<Store> Parse(std::string_view text) {
 std::string Serialize(const Store& store) {
     std::string text = "# Hidenooks settings. Bytes outside printable ASCII are written \\xHH.\n";
     for (const auto& [folded, key] : store) {
-        text += "\n[\"" + Escape(key.name) + "\"]\n";
+        text.append("\n[\"").append(Escape(key.name)).append("\"]\n");
         for (const auto& [vfolded, value] : key.values) {
-            text += "\"" + Escape(value.name) + "\"=\"" + Escape(value.data) + "\"\n";
+            text.append("\"").append(Escape(value.name)).append("\"=\"");
+            text.append(Escape(value.data)).append("\"\n");
         }
     }
     return text;

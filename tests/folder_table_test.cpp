@@ -141,6 +141,18 @@ TEST(FolderTable, RefusesLineBreaksWithoutChangingTheTable) {
     EXPECT_EQ(EntriesOf(table), (Entries{{"a", "b"}}));
 }
 
+TEST(FolderTable, CopiesOfItsOwnEntriesSurviveTheBufferGrowing) {
+    FolderTable table = TableOf({{"/first/path", "its comment"}});
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(
+            table.Append(table.FolderPath(1), table.FolderComment(table.FolderCount())).ok());
+    }
+    ASSERT_TRUE(table.SetFolderComment(2, table.FolderPath(201)).ok());
+    EXPECT_EQ(table.FolderPath(201), "/first/path");
+    EXPECT_EQ(table.FolderComment(201), "its comment");
+    EXPECT_EQ(table.FolderComment(2), "/first/path");
+}
+
 TEST(FolderTable, RemoveKeepsTheOrderOfTheOthers) {
     FolderTable table = TableOf({{"1", "a"}, {"2", "b"}, {"3", "c"}});
     table.Remove(2);

@@ -22,9 +22,10 @@ void FolderListModel::Rebuild(const hn::FolderTable& table) {
     text_.reserve(bytes);
     rows_.resize(count);
     rows_.shrink_to_fit();
+    std::string path;  // reused: the attribute calls take a NUL-terminated path
     for (std::size_t i = 1; i <= count; ++i) {
-        const std::string& path = table.FolderPath(i);
-        const std::string& comment = table.FolderComment(i);
+        path.assign(table.FolderPath(i));
+        const std::string_view comment = table.FolderComment(i);
         Row& row = rows_[i - 1];
         row.path = text_.size();
         row.pathLength = static_cast<std::uint32_t>(path.size());
@@ -42,8 +43,7 @@ void FolderListModel::Rebuild(const hn::FolderTable& table) {
 void FolderListModel::CopyTo(hn::FolderTable& table) const {
     table.Clear();
     table.Reserve(rows_.size());
-    for (const Row& row : rows_)
-        (void)table.Append(std::string(Path(row)), std::string(Comment(row)));
+    for (const Row& row : rows_) (void)table.Append(Path(row), Comment(row));
 }
 
 int FolderListModel::rowCount(const QModelIndex& parent) const {

@@ -68,7 +68,8 @@ int main(int argc, char* argv[]) {
     (void)table.Append(home + "/Photos/Holidays", "Summer 2026");
     (void)table.Append(home + "/Old stuff/", "Removed last spring");
     (void)table.Append(home + "/Projects/Novel drafts/", "");
-    for (std::size_t i : {1u, 2u, 5u}) (void)hn::MakeFolderInvisible(table.FolderPath(i));
+    for (std::size_t i : {1u, 2u, 5u})
+        (void)hn::MakeFolderInvisible(std::string(table.FolderPath(i)));
     hn::ui::AppState state;
     state.dataFile = in("Hn.mhn");
     if (!hn::SaveFolderList(table, state.dataFile).ok()) return 1;
