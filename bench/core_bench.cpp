@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch.h"
 #include "catalogue/folder_table.h"
 #include "folders/folder_ops.h"
 #include "settings/password.h"
@@ -21,44 +22,10 @@
 namespace {
 
 constexpr int kSizes[] = {1000, 10000, 100000};
-// Folders per parent, so each parent's `.hidden` stays the size a real one would be.
-constexpr int kFoldersPerParent = 1000;
+const hn::bench::Scratch scratch("hn-bench");
+using hn::bench::kFoldersPerParent;
 
-// The scratch folder. Built during static initialisation so the settings store is redirected
-// before any benchmark can touch the user's real one.
-class Scratch {
-public:
-    Scratch() {
-        char name[] = "/tmp/hn-bench-XXXXXX";
-        if (::mkdtemp(name) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        root_ = name;
-        const std::string config = root_ + "/config";
-        std::filesystem::create_directories(config);
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    const std::string& root() const { return root_; }
-
-private:
-    std::string root_;
-};
-
-const Scratch scratch;
-
-std::string FolderPathFor(int i) {
-    char tail[48];
-    std::snprintf(tail, sizeof tail, "/folders/g%03d/f%06d", i / kFoldersPerParent, i);
-    return scratch.root() + tail;
-}
+std::string FolderPathFor(int i) { return scratch.FolderPathFor(i); }
 
 // A data file of `count` entries and the bytes it holds.
 struct DataFixture {

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch.h"
 #include "catalogue/folder_table.h"
 #include "folders/folder_ops.h"
 #include "settings/password.h"
@@ -35,40 +36,10 @@ extern char** environ;
 
 namespace {
 
-constexpr int kFoldersPerParent = 1000;
+const hn::bench::Scratch scratch("hn-uibench");
+using hn::bench::kFoldersPerParent;
 
-class Scratch {
-public:
-    Scratch() {
-        char name[] = "/tmp/hn-uibench-XXXXXX";
-        if (::mkdtemp(name) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        root_ = name;
-        const std::string config = root_ + "/config";
-        std::filesystem::create_directories(config);
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const std::string& root() const { return root_; }
-
-private:
-    std::string root_;
-};
-
-const Scratch scratch;
-
-std::string FolderPathFor(int i) {
-    char tail[48];
-    std::snprintf(tail, sizeof tail, "/folders/g%03d/f%06d", i / kFoldersPerParent, i);
-    return scratch.root() + tail;
-}
+std::string FolderPathFor(int i) { return scratch.FolderPathFor(i); }
 
 // N real folders, every other one hidden, listed in a data file of their own.
 struct Fixture {
