@@ -37,7 +37,6 @@ extern char** environ;
 namespace {
 
 const hn::bench::Scratch scratch("hn-uibench");
-using hn::bench::kFoldersPerParent;
 
 std::string FolderPathFor(int i) { return scratch.FolderPathFor(i); }
 
