@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the core and its tests for 64-bit Windows with MinGW-w64 and runs them under Wine in
-# a throwaway prefix inside the build folder. The Linux build's cross checks then drive its probe
-# (scripts/test.sh runs them after this). Needs g++-mingw-w64-x86-64-posix and wine64 (scripts/setup.sh test
-# installs them). Ends with one ctest-style summary line; non-zero on any failure.
+# a throwaway prefix inside the build folder; the Linux build's cross checks later drive its probe.
+# Needs g++-mingw-w64-x86-64-posix and wine64 (scripts/setup.sh test installs them). Ends with
+# ctest's summary line; non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,8 +20,6 @@ for tool in x86_64-w64-mingw32-g++-posix "$wine"; do
     fi
 done
 
-passed=0
-failed=0
 status=0
 
 # Runs a command quietly; shows its output only when it fails.
@@ -33,25 +31,6 @@ quiet() {
     [ "$rc" -eq 0 ] || cat "$log" >&2
     rm -f "$log"
     return "$rc"
-}
-
-# Runs ctest, shows its output and adds its counts to the totals.
-run_ctest() {
-    local log line bad total
-    log=$(mktemp)
-    ctest --output-on-failure -j2 "$@" 2>&1 | tee "$log"
-    [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-    rm -f "$log"
-    if [ -z "$line" ]; then
-        echo "error: no test summary from ctest $*" >&2
-        status=1
-        return
-    fi
-    bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
-    total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
-    passed=$((passed + total - bad))
-    failed=$((failed + bad))
 }
 
 prefix="$PWD/$win/wine-prefix"
@@ -68,7 +47,7 @@ if quiet cmake -S . -B "$win" "${generator[@]}" \
         rm -rf "$prefix" "$prefix.lock" "$prefix.boot.log"
         quiet start_wine || echo "error: Wine does not start in $prefix" >&2
     fi
-    run_ctest --test-dir "$win"
+    ctest --test-dir "$win" --output-on-failure -j2 || status=1
 else
     echo "error: the Windows build failed" >&2
     status=1
@@ -78,10 +57,4 @@ fi
 server="$(dirname "$wine")/wineserver"
 [ -x "$server" ] && WINEPREFIX="$prefix" "$server" -w 2>/dev/null
 
-[ "$failed" -eq 0 ] || status=1
-total=$((passed + failed))
-percent=100
-[ "$total" -gt 0 ] && percent=$((passed * 100 / total))
-echo
-echo "Windows build: $percent% tests passed, $failed tests failed out of $total"
 exit "$status"

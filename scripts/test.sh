@@ -32,30 +32,30 @@ counted() {
 
 run_ctest() { counted ctest --test-dir "$1" --output-on-failure -j"$jobs"; }
 
+# Configures, builds and tests one build folder: $1 the folder, $2 its name, the rest CMake options.
+build_and_test() {
+    local dir=$1 name=$2
+    shift 2
+    if cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHN_WERROR=ON "$@" >/dev/null &&
+        cmake --build "$dir" -j"$jobs"; then
+        run_ctest "$dir"
+    else
+        echo "error: the $name failed to build" >&2
+        status=1
+    fi
+}
+
 step() { printf '\n== %s\n' "$*"; }
 
 step "Windows core under Wine"
 counted scripts/test-windows.sh
 
 step "Linux build, with the cross checks against the Windows build"
-if cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHN_WERROR=ON \
-        -DHN_WINDOWS_BUILD_DIR="$PWD/build-win" >/dev/null &&
-    cmake --build build-test -j"$jobs"; then
-    run_ctest build-test
-else
-    echo "error: the Linux build failed" >&2
-    status=1
-fi
+build_and_test build-test "Linux build" -DHN_WINDOWS_BUILD_DIR="$PWD/build-win"
 
 step "Core under AddressSanitizer and UndefinedBehaviorSanitizer"
-if cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHN_WERROR=ON -DHN_SANITIZE=ON \
-        -DHN_BUILD_UI=OFF -DHN_BUILD_BENCHMARKS=OFF -DHN_WINDOWS_BUILD_DIR= >/dev/null &&
-    cmake --build build-asan -j"$jobs"; then
-    run_ctest build-asan
-else
-    echo "error: the sanitizer build failed" >&2
-    status=1
-fi
+build_and_test build-asan "sanitizer build" -DHN_SANITIZE=ON -DHN_BUILD_UI=OFF \
+    -DHN_BUILD_BENCHMARKS=OFF -DHN_WINDOWS_BUILD_DIR=
 
 step "Formatting"
 if ! git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror; then
