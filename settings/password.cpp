@@ -27,6 +27,11 @@ std::string ReadStored() { return ReadSetting(kConfigSection, std::string(kPassw
 
 }  // namespace
 
+void WipeText(std::string& text) {
+    sodium_memzero(text.data(), text.size());
+    text.clear();
+}
+
 bool PasswordIsSet() {
     const Secret stored(ReadStored());
     return !Trim(stored.str()).empty();

@@ -19,6 +19,9 @@ Result StorePassword(const std::string& password);
 // recoverable form is compared as such and, when it matches, replaced by a verifier.
 bool CheckPassword(const std::string& typed);
 
+// Overwrites a plain password in place, in a way the compiler cannot drop, and empties it.
+void WipeText(std::string& text);
+
 // Upper-case fold by fixed Unicode rules, independent of the current locale. UTF-8 in and out.
 std::string FoldPasswordCase(const std::string& text);
 

@@ -79,7 +79,7 @@ void Password_Form::Ok() {
     QString typed = Text1->text();
     std::string plain = TextFromQt(typed);
     const bool match = hn::CheckPassword(plain);
-    std::fill(plain.begin(), plain.end(), '\0');
+    hn::WipeText(plain);
     QGuiApplication::restoreOverrideCursor();
     if (match) {
         ShowMainForm();

@@ -1,7 +1,6 @@
 #include "ui/app_state.h"
 
-#include <algorithm>
-
+#include "settings/password.h"
 #include "ui/shell.h"
 
 namespace hn::ui {
@@ -19,10 +18,7 @@ bool AppState::SaveTable(QWidget* parent) {
     return false;
 }
 
-void AppState::ForgetNewPassword() {
-    std::fill(NewPassword.begin(), NewPassword.end(), '\0');
-    NewPassword.clear();
-}
+void AppState::ForgetNewPassword() { hn::WipeText(NewPassword); }
 
 void CloseWindows(std::initializer_list<QPointer<QWidget>> windows) {
     for (const QPointer<QWidget>& window : windows) {
