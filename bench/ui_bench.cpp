@@ -70,8 +70,10 @@ struct Window {
     std::unique_ptr<hn::ui::MainForm> form;
 };
 
+// Main windows by folder count; they go before the application does, at the end of main.
+std::map<int, std::unique_ptr<Window>> windows;
+
 hn::ui::MainForm& MainFormFor(int count) {
-    static std::map<int, std::unique_ptr<Window>> windows;
     auto& window = windows[count];
     if (!window) {
         window = std::make_unique<Window>();
@@ -319,5 +321,6 @@ int main(int argc, char** argv) {
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    windows.clear();
     return 0;
 }
