@@ -13,11 +13,15 @@
 #include "folders/attributes.h"
 #include "folders/folder_ops.h"
 #include "settings/settings.h"
+#include "tests/hex_text.h"
 #include "tests/sandbox.h"
 #include "tests/settings_env.h"
 
 namespace hn {
 namespace {
+
+using hn::test::FromHex;
+using hn::test::ToHex;
 
 namespace fs = std::filesystem;
 
@@ -30,24 +34,6 @@ std::string ShellQuoted(const std::string& text) {
     std::string quoted = "'";
     for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
-}
-
-std::string ToHex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (const char c : bytes) {
-        out += digits[static_cast<unsigned char>(c) >> 4];
-        out += digits[static_cast<unsigned char>(c) & 15];
-    }
-    return out;
-}
-
-std::string FromHex(const std::string& hex) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    }
-    return out;
 }
 
 // The same folder as Wine names it: its Z: drive is the Linux root.

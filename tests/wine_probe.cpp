@@ -21,30 +21,15 @@
 #include "folders/attributes.h"
 #include "folders/folder_ops.h"
 #include "settings/settings.h"
+#include "tests/hex_text.h"
 
 namespace {
 
+using hn::test::FromHex;
+using hn::test::ToHex;
+
 // Folders per parent, as in the core benchmarks.
 constexpr int kFoldersPerParent = 1000;
-
-std::string ToHex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        out += digits[u >> 4];
-        out += digits[u & 15];
-    }
-    return out;
-}
-
-std::string FromHex(const std::string& hex) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    }
-    return out;
-}
 
 std::vector<std::string> FolderPaths(const std::string& dir, int count) {
     const char sep = hn::PathSeparator();
