@@ -8,8 +8,8 @@
 
 class QWidget;
 
-// Message boxes and the shell services (folder picker, open action), behind thin wrappers that tests answer in
-// advance so that nothing blocks.
+// Message boxes and the shell services (folder picker, open action), behind thin wrappers that
+// tests answer in advance so that nothing blocks.
 namespace hn::ui {
 
 inline constexpr const char* kAppTitle = "Shadecase";
