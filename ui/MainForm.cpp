@@ -199,30 +199,22 @@ void MainForm::CreateNewFolder() {
 }
 
 void MainForm::MakeVisible() {
-    const int row = SelectedRow();
-    if (row > 0) {
-        const std::string path = model_->RowText(row);
-        if (AskYesNo(this,
-                     Confirmation(
-                         QStringLiteral("Are you sure you want to make the folder below Visible"),
-                         path))) {
-            (void)hn::MakeFolderVisible(path);
-        }
-    }
-    EnableItemButtons(false);
-    PopListview();
+    SetSelectedState(QStringLiteral("Are you sure you want to make the folder below Visible"),
+                     hn::MakeFolderVisible);
 }
 
 void MainForm::MakeInvisible() {
+    SetSelectedState(QStringLiteral("Are you sure you want to make the folder below Invisible"),
+                     hn::MakeFolderInvisible);
+}
+
+void MainForm::SetSelectedState(const QString& question,
+                                hn::Result (*change)(const std::string& path)) {
     const int row = SelectedRow();
     if (row > 0) {
         const std::string path = model_->RowText(row);
-        if (AskYesNo(this,
-                     Confirmation(
-                         QStringLiteral("Are you sure you want to make the folder below Invisible"),
-                         path))) {
-            (void)hn::MakeFolderInvisible(path);
-        }
+        // A refused change leaves the folder as it was; the rebuild shows its true state.
+        if (AskYesNo(this, Confirmation(question, path))) (void)change(path);
     }
     EnableItemButtons(false);
     PopListview();

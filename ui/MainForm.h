@@ -52,6 +52,8 @@ private:
     void OpenSelected();       // XPButton204
     void RemoveFromList();     // XPButton206
     void CloseProgram();       // XPButton2010
+    // Asks `question` about the selected row and, on Yes, applies `change` to its folder.
+    void SetSelectedState(const QString& question, hn::Result (*change)(const std::string& path));
 
     AppState& state_;
     FolderListModel* model_;
