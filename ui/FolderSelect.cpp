@@ -168,7 +168,7 @@ void FolderSelect::ChooseDrive(int index) {
 }
 
 void FolderSelect::Create() {
-    // Step 1 and 2: one separator between base and name, one at the end.
+    // One separator between the shown folder and the name, and one at the end.
     QString base = Dir1->path();
     if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
     const QString name = XPText201->text();
