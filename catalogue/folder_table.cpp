@@ -128,9 +128,9 @@ std::string SerializeFolderList(const FolderTable& table) {
 Result LoadFolderList(FolderTable& table, const std::string& file) {
     table.Clear();
     std::string reason;
-    const auto bytes = ReadWholeFile(file, &reason);
+    auto bytes = ReadWholeFile(file, &reason);
     if (!bytes) return Result::Fail(reason);
-    ParseFolderList(std::move(*bytes), table);
+    ParseFolderList(std::move(*bytes), table);  // the table keeps the bytes as read
     return Result::Ok();
 }
 
