@@ -62,14 +62,11 @@ bool DirList::setPath(const QString& folder) {
 }
 
 FolderSelect::FolderSelect(AppState& state, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : FixedDialog(parent, Qt::WindowCloseButtonHint, 7320, 6120, Exit::Anyway, Place::BySystem),
       state_(state) {
     setObjectName(QStringLiteral("FolderSelect"));
     setWindowTitle(QStringLiteral("Select Folder"));
     setWindowIcon(ProgramIcon());
-    setModal(true);
-    ApplyWindowLook(this, 7320, 6120);
     state_.folderSelect = this;
 
     XPFrame201 = new XPFrame(this, QStringLiteral("XPFrame201"), QStringLiteral("Select Folder"));
@@ -199,14 +196,6 @@ void FolderSelect::Create() {
     XPText201->clear();
     XPText202->clear();
     XPText201->setFocus();
-}
-
-void FolderSelect::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace hn::ui

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "ui/app_state.h"
+#include "ui/fixed_dialog.h"
 #include "ui/look.h"
 
 namespace hn::ui {
@@ -32,7 +33,7 @@ private:
 };
 
 // Creates new folders hidden, on any mounted volume, and adds them to the table.
-class FolderSelect : public QDialog {
+class FolderSelect : public FixedDialog {
     Q_OBJECT
 public:
     FolderSelect(AppState& state, QWidget* parent = nullptr);
@@ -50,9 +51,6 @@ public:
 
     // Chooses the volume at `index` of Drive1, as the user would.
     void ChooseDrive(int index);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;  // Esc does nothing
 
 private:
     void FillDrives();

@@ -1,22 +1,14 @@
 #include "ui/GetCommentsForm.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
-#include <QShowEvent>
-
 #include "ui/shell.h"
 
 namespace hn::ui {
 
 GetCommentsForm::GetCommentsForm(AppState& state, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      state_(state) {
+    : FixedDialog(parent, {}, 3864, 1812, Exit::OnlyByLeave, Place::Centred), state_(state) {
     setObjectName(QStringLiteral("GetCommentsForm"));
     setWindowTitle(QStringLiteral("Enter Folder Comments"));
     setWindowIcon(NoIcon());
-    setModal(true);
-    ApplyWindowLook(this, 3864, 1812);
     state_.getCommentsForm = this;
 
     XPFrame201 = new XPFrame(this, QStringLiteral("XPFrame201"), QStringLiteral("Comments"));
@@ -43,29 +35,7 @@ void GetCommentsForm::CloseClicked() {
         return;
     }
     state_.NewComment = comment;
-    leaving_ = true;
-    accept();
-}
-
-void GetCommentsForm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void GetCommentsForm::closeEvent(QCloseEvent* event) {
-    if (leaving_) {
-        QDialog::closeEvent(event);
-    } else {
-        event->ignore();
-    }
-}
-
-void GetCommentsForm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) CentreOnScreen(this);
+    Leave();
 }
 
 }  // namespace hn::ui

@@ -6,13 +6,14 @@
 #include <QPushButton>
 
 #include "ui/app_state.h"
+#include "ui/fixed_dialog.h"
 #include "ui/look.h"
 
 namespace hn::ui {
 
 // Asks for the comment of a folder added through Add Existing Folder; Close leaves it in
 // NewComment. There is no other way out.
-class GetCommentsForm : public QDialog {
+class GetCommentsForm : public FixedDialog {
     Q_OBJECT
 public:
     GetCommentsForm(AppState& state, QWidget* parent = nullptr);
@@ -22,16 +23,10 @@ public:
     QLineEdit* XPText201;
     QPushButton* XPButton201;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;  // centred on the screen
-
 private:
     void CloseClicked();
 
     AppState& state_;
-    bool leaving_ = false;
 };
 
 }  // namespace hn::ui

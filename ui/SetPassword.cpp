@@ -1,23 +1,15 @@
 #include "ui/SetPassword.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
-#include <QShowEvent>
-
 #include "settings/password.h"
 #include "ui/shell.h"
 
 namespace hn::ui {
 
 SetPassword::SetPassword(AppState& state, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      state_(state) {
+    : FixedDialog(parent, {}, 4092, 2412, Exit::OnlyByLeave, Place::Centred), state_(state) {
     setObjectName(QStringLiteral("SetPassword"));
     setWindowTitle(QStringLiteral("Set Passwords"));
     setWindowIcon(NoIcon());
-    setModal(true);
-    ApplyWindowLook(this, 4092, 2412);
     state_.setPassword = this;
 
     XPFrame201 = new XPFrame(this, QStringLiteral("XPFrame201"), QStringLiteral("Set Password"),
@@ -84,30 +76,6 @@ void SetPassword::Apply() {
     Text1->setFocus();
 }
 
-void SetPassword::Continue() {
-    leaving_ = true;
-    accept();
-}
-
-void SetPassword::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void SetPassword::closeEvent(QCloseEvent* event) {
-    if (leaving_) {
-        QDialog::closeEvent(event);
-    } else {
-        event->ignore();
-    }
-}
-
-void SetPassword::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) CentreOnScreen(this);
-}
+void SetPassword::Continue() { Leave(); }
 
 }  // namespace hn::ui

@@ -6,13 +6,14 @@
 #include <QPushButton>
 
 #include "ui/app_state.h"
+#include "ui/fixed_dialog.h"
 #include "ui/look.h"
 
 namespace hn::ui {
 
 // Choosing the viewer password on the first start. It can be left only by Continue,
 // which a successful Apply enables.
-class SetPassword : public QDialog {
+class SetPassword : public FixedDialog {
     Q_OBJECT
 public:
     SetPassword(AppState& state, QWidget* parent = nullptr);
@@ -26,18 +27,11 @@ public:
     QPushButton* Command1;
     QPushButton* Command3;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;  // Esc does nothing
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event)
-        override;  // centred on the screen   // no close box: only Continue closes
-
 private:
     void Apply();
     void Continue();
 
     AppState& state_;
-    bool leaving_ = false;
 };
 
 }  // namespace hn::ui
