@@ -1,7 +1,6 @@
 #include "ui/FolderSelect.h"
 
 #include <QDir>
-#include <QKeyEvent>
 #include <QStorageInfo>
 #include <QStyle>
 #include <algorithm>
