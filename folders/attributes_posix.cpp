@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "common/hex.h"
 #include "common/platform_files.h"
 #include "folders/attributes.h"
 #include "folders/hidden_names.h"
@@ -17,13 +18,6 @@ namespace {
 
 constexpr const char* kXattrName = "user.DOSATTRIB";
 constexpr std::uint32_t kSettable = kReadOnly | kHidden | kSystem | kArchive;
-
-int HexDigit(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::uint32_t LittleEndian(const unsigned char* p, int bytes) {
     std::uint32_t value = 0;
@@ -37,7 +31,7 @@ std::uint32_t ParseDosAttrib(const unsigned char* data, std::size_t size) {
         std::uint64_t value = 0;
         std::size_t i = 2;
         for (; i < size && data[i] != '\0'; ++i) {
-            const int digit = HexDigit(data[i]);
+            const int digit = HexDigitValue(static_cast<char>(data[i]));
             if (digit < 0 || value > 0xFFFFFFFu) return 0;
             value = value * 16 + static_cast<std::uint64_t>(digit);
         }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 
+#include "common/hex.h"
 #include "common/platform_files.h"
 #include "settings/registry.h"
 
@@ -108,13 +109,6 @@ std::string Escape(std::string_view raw) {
     return out;
 }
 
-int Hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Reads a quoted, escaped text at `pos`; false when malformed.
 bool Unquote(std::string_view line, std::size_t& pos, std::string& out) {
     if (pos >= line.size() || line[pos] != '"') return false;
@@ -129,8 +123,8 @@ bool Unquote(std::string_view line, std::size_t& pos, std::string& out) {
             continue;
         }
         if (pos + 3 >= line.size() || line[pos + 1] != 'x') return false;
-        const int high = Hex(line[pos + 2]);
-        const int low = Hex(line[pos + 3]);
+        const int high = HexDigitValue(line[pos + 2]);
+        const int low = HexDigitValue(line[pos + 3]);
         if (high < 0 || low < 0) return false;
         out += static_cast<char>(high * 16 + low);
         pos += 3;
