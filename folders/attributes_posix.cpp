@@ -59,19 +59,7 @@ void MirrorHidden(const std::string& path, bool hidden) {
     const std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
     if (!CanListHiddenName(name)) return;
     const std::string parent = slash == std::string::npos ? "." : trimmed.substr(0, slash + 1);
-    const std::string listFile = parent + ".hidden";
-
-    const auto old = ReadWholeFile(listFile);
-    const std::string content = old.value_or(std::string());
-    const std::string updated =
-        hidden ? WithHiddenName(content, name) : WithoutHiddenName(content, name);
-    if (old && updated == content) return;
-    if (!old && !hidden) return;
-    if (updated.empty()) {
-        ::unlink(listFile.c_str());
-        return;
-    }
-    (void)WriteFileAtomically(listFile, updated, 0644);
+    (void)(hidden ? ListHiddenName(parent, name) : UnlistHiddenName(parent, name));
 }
 
 }  // namespace

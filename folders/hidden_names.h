@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
+
 // The `.hidden` file that Linux file managers read: one name per line, each ended by LF.
 namespace hn {
 
@@ -13,5 +15,14 @@ std::string WithHiddenName(std::string_view content, std::string_view name);
 std::string WithoutHiddenName(std::string_view content, std::string_view name);
 // True when `name` can be listed: not empty, no LF, no slash, not "." or "..".
 bool CanListHiddenName(std::string_view name);
+
+// The `.hidden` file of `folder` ("" or "." for the current folder; a trailing slash is allowed).
+std::string HiddenListFile(const std::string& folder);
+// Lists `name` in the `.hidden` of `folder`; nothing changes when it is already listed.
+Result ListHiddenName(const std::string& folder, std::string_view name);
+// Takes `name` off the `.hidden` of `folder`; the file is removed when nothing is left in it.
+Result UnlistHiddenName(const std::string& folder, std::string_view name);
+// True when `name` is listed in the `.hidden` of `folder`.
+bool IsHiddenNameListed(const std::string& folder, std::string_view name);
 
 }  // namespace hn
