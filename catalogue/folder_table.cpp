@@ -1,5 +1,6 @@
 #include "catalogue/folder_table.h"
 
+#include <bit>
 #include <cstring>
 
 #include "common/platform_files.h"
@@ -38,8 +39,7 @@ Result FolderTable::Append(std::string_view path, std::string_view comment) {
     const Source commentSource = SourceOf(comment);
     const std::size_t pathAt = Keep(pathSource);
     const std::size_t commentAt = Keep(commentSource);
-    entries_.push_back({pathAt, commentAt, static_cast<std::uint32_t>(path.size()),
-                        static_cast<std::uint32_t>(comment.size())});
+    entries_.push_back({pathAt, commentAt, path.size(), comment.size()});
     return Result::Ok();
 }
 
@@ -47,7 +47,7 @@ Result FolderTable::SetFolderComment(std::size_t slot, std::string_view comment)
     if (auto r = CheckStorable(comment, "The comment"); !r) return r;
     const std::size_t at = Keep(SourceOf(comment));
     entries_[slot - 1].comment = at;
-    entries_[slot - 1].commentLength = static_cast<std::uint32_t>(comment.size());
+    entries_[slot - 1].commentLength = comment.size();
     return Result::Ok();
 }
 
@@ -74,34 +74,47 @@ std::string DefaultDataFilePath() {
     return ProgramFolder() + PathSeparator() + std::string(kDataFileName);
 }
 
+namespace {
+
+// The first CR or LF at or after `p`, or `end`. Eight bytes are tested at a time: a byte equal to
+// CR or LF becomes zero after the xor, and the subtraction trick marks the first zero byte.
+const char* FindLineBreak(const char* p, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        const std::uint64_t cr = word ^ (kOnes * '\r');
+        const std::uint64_t lf = word ^ (kOnes * '\n');
+        const std::uint64_t hits = ((cr - kOnes) & ~cr & kHighs) | ((lf - kOnes) & ~lf & kHighs);
+        if (hits != 0) {
+            if constexpr (std::endian::native == std::endian::little) {
+                return p + std::countr_zero(hits) / 8;
+            }
+            break;  // the scalar loop below finds it
+        }
+    }
+    while (p < end && *p != '\r' && *p != '\n') ++p;
+    return p;
+}
+
+}  // namespace
+
 void ParseFolderList(std::string bytes, FolderTable& table) {
     table.Clear();
     table.text_ = std::move(bytes);
-    const std::string_view text = table.text_;
-    const std::size_t size = text.size();
-    // Lines end at CR LF, LF or CR. memchr finds line feeds quickly; the next one is remembered,
-    // so a file with CR alone is still read in one pass.
-    std::size_t nextLf = std::string_view::npos;
-    std::size_t pos = 0;
-    auto nextLine = [&](std::size_t& start, std::uint32_t& length) {
-        start = pos;
-        if (nextLf == std::string_view::npos || nextLf < pos) {
-            const void* lf = std::memchr(text.data() + pos, '\n', size - pos);
-            nextLf =
-                lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : size;
-        }
-        const void* cr = std::memchr(text.data() + pos, '\r', nextLf - pos);
-        std::size_t end;
-        if (cr) {
-            end = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
-            pos = end + 1 < size && text[end + 1] == '\n' ? end + 2 : end + 1;
-        } else {
-            end = nextLf;
-            pos = end < size ? end + 1 : size;
-        }
-        length = static_cast<std::uint32_t>(end - start);
+    const char* const begin = table.text_.data();
+    const char* const end = begin + table.text_.size();
+    const char* p = begin;
+    // Lines end at CR LF, LF or CR; one pass over the bytes finds them all.
+    auto nextLine = [&](std::size_t& start, std::size_t& length) {
+        const char* lineEnd = FindLineBreak(p, end);
+        start = static_cast<std::size_t>(p - begin);
+        length = static_cast<std::size_t>(lineEnd - p);
+        p = lineEnd;
+        if (p < end && *p++ == '\r' && p < end && *p == '\n') ++p;
     };
-    while (pos < size) {
+    while (p < end) {
         FolderTable::Entry entry{};
         nextLine(entry.path, entry.pathLength);
         nextLine(entry.comment, entry.commentLength);

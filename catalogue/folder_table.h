@@ -43,8 +43,8 @@ private:
     struct Entry {
         std::size_t path;
         std::size_t comment;
-        std::uint32_t pathLength;
-        std::uint32_t commentLength;
+        std::size_t pathLength;
+        std::size_t commentLength;
     };
     // A text to keep, with its offset when it already lies in the buffer (appending can move it).
     static constexpr std::size_t kOutside = static_cast<std::size_t>(-1);
