@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -16,12 +15,12 @@
 #include <filesystem>
 
 #include "common/platform_files.h"
+#include "common/platform_files_temp.h"
 
 namespace hn {
 namespace {
 
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-constexpr std::string_view kTempMark = ".tmp-";
 
 std::string ParentOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -100,6 +99,11 @@ bool ReadAll(int fd, std::size_t sizeHint, std::size_t limit, std::string& bytes
     return true;
 }
 
+// Root may write anything, but a file nobody may write is left alone as on Windows.
+Result ReadOnly(const std::string& path) {
+    return Result::Fail("Cannot write \"" + path + "\": the file is read-only");
+}
+
 std::string TooLarge(const std::string& path, std::size_t limit) {
     return "Cannot read \"" + path + "\": it is larger than the " + std::to_string(limit >> 20) +
            " MiB a file of this kind may hold";
@@ -165,27 +169,6 @@ std::string RandomHex() {
     return text;
 }
 
-// Our temporary names: "<base>.tmp-<pid>-<token>". Older versions used a counter as the token.
-bool IsLeftoverOf(std::string_view entry, std::string_view base, pid_t* pid) {
-    if (entry.size() <= base.size() + kTempMark.size() || entry.substr(0, base.size()) != base ||
-        entry.substr(base.size(), kTempMark.size()) != kTempMark) {
-        return false;
-    }
-    entry.remove_prefix(base.size() + kTempMark.size());
-    const auto dash = entry.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == entry.size()) {
-        return false;
-    }
-    for (const char c : entry.substr(0, dash)) {
-        if (c < '0' || c > '9') return false;
-    }
-    for (const char c : entry.substr(dash + 1)) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    }
-    *pid = static_cast<pid_t>(std::atol(std::string(entry.substr(0, dash)).c_str()));
-    return true;
-}
-
 // Removes temporary files of `base` whose writer is gone; a live writer's file is left alone.
 void RemoveLeftovers(int dirFd, const std::string& base) {
     const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -196,8 +179,9 @@ void RemoveLeftovers(int dirFd, const std::string& base) {
         return;
     }
     while (const dirent* entry = ::readdir(dir)) {
-        pid_t pid = 0;
-        if (!IsLeftoverOf(entry->d_name, base, &pid)) continue;
+        std::uint64_t id = 0;
+        if (!temp_names::IsTempOf(entry->d_name, base, &id) || id > INT_MAX) continue;
+        const auto pid = static_cast<pid_t>(id);
         if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
         ::unlinkat(dirFd, entry->d_name, 0);
     }
@@ -220,7 +204,7 @@ Result WriteTemp(int dirFd, const std::string& base, std::string_view bytes, con
             anonymous = false;
         }
     }
-    const std::string prefix = base + std::string(kTempMark) + std::to_string(::getpid()) + "-";
+    const std::string prefix = temp_names::Prefix(base, static_cast<std::uint64_t>(::getpid()));
     for (int attempt = 0; !anonymous && fd.get() < 0 && attempt < 16; ++attempt) {
         name = prefix + RandomHex();
         fd.Reset(
@@ -267,9 +251,7 @@ Result WriteFileAtomically(const std::string& path, std::string_view bytes, unsi
     if (hadOld && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         return Failure("Cannot write", path, errno);
     }
-    if (hadOld && (old.st_mode & 0222) == 0) {  // root may write anything; read-only still counts
-        return Result::Fail("Cannot write \"" + path + "\": the file is read-only");
-    }
+    if (hadOld && (old.st_mode & 0222) == 0) return ReadOnly(path);
     const std::string folder = ParentOf(target);
     const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) return Failure("Cannot write", path, errno);
@@ -301,6 +283,7 @@ Result AppendToFile(const std::string& path,
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return Failure("Cannot read", path, errno);
     if (!S_ISREG(st.st_mode)) return NotRegular("Cannot read", path);
+    if ((st.st_mode & 0222) == 0) return ReadOnly(path);
     if (static_cast<std::uintmax_t>(st.st_size) > limit) return Result::Fail(TooLarge(path, limit));
     std::string bytes;
     int error = 0;
