@@ -119,7 +119,7 @@ Result ResolveTarget(const std::string& path, std::string& target) {
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr) {
         if (errno == ENOENT) {
-            return Result::Fail("Cannot write \"" + path +
+            return Result::Fail("Cannot use \"" + path +
                                 "\": it is a symbolic link to a file that does not exist");
         }
         return Failure("Cannot write", path, errno);
@@ -324,7 +324,13 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* r
         return std::nullopt;
     };
     const Fd fd(::open(path.c_str(), O_RDONLY | kOpenFlags));
-    if (fd.get() < 0) return fail(Failure("Cannot open", path, errno).reason());
+    if (fd.get() < 0) {
+        std::string target;
+        if (const int error = errno; error != ENOENT || ResolveTarget(path, target)) {
+            return fail(Failure("Cannot open", path, error).reason());
+        }
+        return fail(ResolveTarget(path, target).reason());
+    }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return fail(Failure("Cannot read", path, errno).reason());
     if (!S_ISREG(st.st_mode)) return fail(NotRegular("Cannot read", path).reason());
