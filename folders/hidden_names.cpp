@@ -37,12 +37,13 @@ bool HasLine(std::string_view content, std::string_view name) {
         (content.size() == name.size() || content[name.size()] == '\n')) {
         return true;
     }
-    const std::string needle = "\n" + std::string(name) + "\n";
+    std::string needle(name.size() + 2, '\n');
+    name.copy(needle.data() + 1, name.size());
     const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
     if (std::search(content.begin(), content.end(), searcher) != content.end()) return true;
     // The last line may lack its LF.
-    return content.size() > name.size() &&
-           content.substr(content.size() - name.size() - 1) == "\n" + std::string(name);
+    const std::size_t last = content.size() - name.size();
+    return last > 0 && content[last - 1] == '\n' && content.substr(last) == name;
 }
 
 // What listing `name` appends to `content`: nothing when it is listed already.
