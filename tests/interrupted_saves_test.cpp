@@ -16,6 +16,7 @@
 #include "catalogue/folder_table.h"
 #include "folders/hidden_names.h"
 #include "settings/settings.h"
+#include "tests/ntfs_image.h"
 #include "tests/sandbox.h"
 
 namespace hn {
@@ -74,6 +75,27 @@ TEST(InterruptedSaves, TheListIsWholeAndAlone) {
 
     ASSERT_TRUE(SaveFolderList(tables[0], file).ok());
     EXPECT_EQ(Entries(sandbox.path()), std::set<std::string>{"Hn.mhn"});
+}
+
+TEST(InterruptedSaves, WithoutUnnamedFilesTheNextSaveClearsWhatKillsLeft) {
+    test::Sandbox sandbox;
+    const test::NtfsImage ntfs(sandbox.path());
+    if (!ntfs.mounted()) GTEST_SKIP() << "an ntfs-3g mount needs root and the ntfs-3g tools";
+    const std::string file = ntfs.path() + "/Hn.mhn";
+    FolderTable tables[2];
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_TRUE(tables[0].Append("/srv/a/" + std::to_string(i), "first").ok());
+        ASSERT_TRUE(tables[1].Append("/srv/b/" + std::to_string(i), "second").ok());
+    }
+    ASSERT_TRUE(SaveFolderList(tables[0], file).ok());
+    const std::size_t debris = KillWhileSaving(
+        ntfs.path(), {"Hn.mhn"}, [&](int i) { (void)SaveFolderList(tables[i % 2], file); });
+    std::cout << Kills() << " kills left " << debris << " stray files before the last save\n";
+    const std::string now = test::ReadFile(file);
+    EXPECT_TRUE(now == SerializeFolderList(tables[0]) || now == SerializeFolderList(tables[1]));
+
+    ASSERT_TRUE(SaveFolderList(tables[0], file).ok());
+    EXPECT_EQ(Entries(ntfs.path()), std::set<std::string>{"Hn.mhn"});
 }
 
 TEST(InterruptedSaves, TheSettingsStoreIsWholeAndAlone) {

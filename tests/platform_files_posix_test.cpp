@@ -17,6 +17,7 @@
 #include "common/platform_files.h"
 #include "folders/hidden_names.h"
 #include "settings/settings.h"
+#include "tests/ntfs_image.h"
 #include "tests/sandbox.h"
 
 namespace hn {
@@ -319,6 +320,25 @@ TEST_F(WrittenFilesTest, AFullOrReadOnlyFileSystemIsNamedAsTheCause) {
                       std::set<std::string>{fs::path(file).filename()})
                 << kind.name;
         }
+    }
+}
+
+TEST_F(WrittenFilesTest, WithoutUnnamedFilesANamedOneServesAndIsCleared) {
+    const test::NtfsImage ntfs(sandbox_.path());
+    if (!ntfs.mounted()) GTEST_SKIP() << "an ntfs-3g mount needs root and the ntfs-3g tools";
+    for (std::size_t i = 0; i < std::size(kKinds); ++i) {
+        const Kind& kind = kKinds[i];
+        const std::string folder = ntfs.path() + "/f" + std::to_string(i);
+        const std::string file = folder + "/" + kind.file;
+        fs::create_directories(fs::path(file).parent_path());
+        test::WriteFile(file, kind.before);
+        const std::string stale = file + ".tmp-" + std::to_string(getpid()) + "-0";
+        test::WriteFile(stale, "x");
+
+        const Result result = kind.write(folder);
+        ASSERT_TRUE(result.ok()) << kind.name << ": " << result.reason();
+        EXPECT_TRUE(Written(kind, test::ReadFile(file))) << kind.name;
+        EXPECT_EQ(fs::exists(stale), std::string(kind.name) == "hide") << kind.name;
     }
 }
 
