@@ -1,15 +1,10 @@
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -157,37 +152,6 @@ int OpenOrCreate(const std::string& path, int flags, unsigned mode, bool* create
     return -1;
 }
 
-std::string RandomHex() {
-    unsigned char random[8] = {};
-    if (::getrandom(random, sizeof random, 0) != sizeof random) {
-        // Without the kernel's randomness the clock still separates writers; EEXIST retries.
-        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        std::memcpy(random, &now, sizeof random);
-    }
-    char text[17];
-    for (int i = 0; i < 8; ++i) std::snprintf(text + 2 * i, 3, "%02x", random[i]);
-    return text;
-}
-
-// Removes temporary files of `base` whose writer is gone; a live writer's file is left alone.
-void RemoveLeftovers(int dirFd, const std::string& base) {
-    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) return;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        std::uint64_t id = 0;
-        if (!temp_names::IsTempOf(entry->d_name, base, &id) || id > INT_MAX) continue;
-        const auto pid = static_cast<pid_t>(id);
-        if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
-        ::unlinkat(dirFd, entry->d_name, 0);
-    }
-    ::closedir(dir);
-}
-
 // Writes `bytes` to a new file in `dirFd` that ends up named `name`, with `old`'s owner and the
 // given bits. Anonymous first; `anonymous` turns false when the file system cannot do that.
 Result WriteTemp(int dirFd, const std::string& base, std::string_view bytes, const struct stat* old,
@@ -206,7 +170,7 @@ Result WriteTemp(int dirFd, const std::string& base, std::string_view bytes, con
     }
     const std::string prefix = temp_names::Prefix(base, static_cast<std::uint64_t>(::getpid()));
     for (int attempt = 0; !anonymous && fd.get() < 0 && attempt < 16; ++attempt) {
-        name = prefix + RandomHex();
+        name = prefix + temp_names::RandomToken();
         fd.Reset(
             ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777));
         if (fd.get() < 0 && errno != EEXIST) return Result::Fail(SystemErrorText(errno));
@@ -221,7 +185,7 @@ Result WriteTemp(int dirFd, const std::string& base, std::string_view bytes, con
     if (ok && setMode && ::fchmod(fd.get(), mode & 07777) != 0) error = errno, ok = false;
     if (ok && ::fsync(fd.get()) != 0) error = errno, ok = false;
     for (int attempt = 0; ok && anonymous && attempt < 16; ++attempt) {
-        name = prefix + RandomHex();
+        name = prefix + temp_names::RandomToken();
         const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
         if (::linkat(AT_FDCWD, self.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
         if (errno == EEXIST) continue;
@@ -269,7 +233,7 @@ Result WriteFileAtomically(const std::string& path, std::string_view bytes, unsi
     }
     if (!written) return Result::Fail("Cannot write \"" + path + "\": " + written.reason());
     ::fsync(dir.get());  // makes the rename itself durable
-    RemoveLeftovers(dir.get(), base);
+    temp_names::RemoveLeftovers(folder, base);
     return Result::Ok();
 }
 

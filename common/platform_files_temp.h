@@ -38,4 +38,11 @@ inline bool IsTempOf(std::string_view entry, std::string_view base, std::uint64_
     return true;
 }
 
+// Random hex that tells one writer's temporary file from another's.
+std::string RandomToken();
+
+// Removes the temporary files of `base` in `folder` whose writer is gone; a live writer's file and
+// every other file are left alone.
+void RemoveLeftovers(const std::string& folder, const std::string& base);
+
 }  // namespace hn::temp_names

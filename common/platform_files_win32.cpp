@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <random>
 #include <string>
 
 #include "common/platform_files.h"
@@ -44,13 +42,6 @@ std::string BaseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string RandomHex() {
-    std::random_device random;
-    char text[17];
-    std::snprintf(text, sizeof text, "%08x%08x", random(), random());
-    return text;
-}
-
 Result NotRegular(const std::string& what, const std::string& path) {
     return Result::Fail(what + " \"" + path + "\": it is not a regular file");
 }
@@ -58,32 +49,6 @@ Result NotRegular(const std::string& what, const std::string& path) {
 std::string TooLarge(const std::string& path, std::size_t limit) {
     return "Cannot read \"" + path + "\": it is larger than the " + std::to_string(limit >> 20) +
            " MiB a file of this kind may hold";
-}
-
-// Removes temporary files of `path` whose writer is gone; a live writer's file is left alone.
-void RemoveLeftovers(const std::string& path) {
-    const std::string folder = ParentOf(path);
-    const std::string base = BaseOf(path);
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(
-        (folder + "\\" + base + std::string(temp_names::kMark) + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        std::uint64_t pid = 0;
-        if (!temp_names::IsTempOf(found.cFileName, base, &pid) || pid > 0xffffffffu) continue;
-        if (pid != GetCurrentProcessId()) {
-            const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-            if (process != nullptr) {
-                const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-                CloseHandle(process);
-                if (running) continue;
-            } else if (GetLastError() != ERROR_INVALID_PARAMETER) {
-                continue;  // a process we may not look at is taken as alive
-            }
-        }
-        DeleteFileA((folder + "\\" + found.cFileName).c_str());
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
 }
 
 // Reads `file` from its start; false with `reason` set.
@@ -146,7 +111,7 @@ Result WriteFileAtomically(const std::string& path, std::string_view bytes, unsi
     std::string temp;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = prefix + RandomHex();
+        temp = prefix + temp_names::RandomToken();
         file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
@@ -175,7 +140,7 @@ Result WriteFileAtomically(const std::string& path, std::string_view bytes, unsi
         DeleteFileA(temp.c_str());
         return Failure("Cannot write", path, error);
     }
-    RemoveLeftovers(path);
+    temp_names::RemoveLeftovers(ParentOf(path), BaseOf(path));
     return Result::Ok();
 }
 
