@@ -105,6 +105,15 @@ TEST_F(WrittenFilesTest, ALinkIsWrittenThroughAndStays) {
     }
 }
 
+TEST_F(WrittenFilesTest, RevealingTheLastNameThroughALinkEmptiesItsTarget) {
+    const std::string target = sandbox_.path("target");
+    test::WriteFile(target, "Old\n");
+    fs::create_symlink(target, sandbox_.path(".hidden"));
+    ASSERT_TRUE(UnlistHiddenName(sandbox_.path(), "Old").ok());
+    EXPECT_TRUE(fs::is_symlink(sandbox_.path(".hidden")));
+    EXPECT_EQ(test::ReadFile(target), "");
+}
+
 TEST_F(WrittenFilesTest, ADanglingLinkIsRefusedAndNothingIsCreated) {
     for (const Kind& kind : kKinds) {
         const std::string folder = FolderFor(kind);
