@@ -76,26 +76,46 @@ std::string DefaultDataFilePath() {
 
 namespace {
 
-// The first CR or LF at or after `p`, or `end`. Eight bytes are tested at a time: a byte equal to
-// CR or LF becomes zero after the xor, and the subtraction trick marks the first zero byte.
-const char* FindLineBreak(const char* p, const char* end) {
+constexpr std::uint64_t kLows = 0x7f7f7f7f7f7f7f7fu;
+
+// The high bit of each byte of `x` that is zero, and of no other: no carry crosses a byte.
+constexpr std::uint64_t ZeroBytes(std::uint64_t x) { return ~(((x & kLows) + kLows) | x | kLows); }
+
+// Calls `visit(end, next)` for every line break of `text`, in order, in one pass: `end` is where
+// the line stops and `next` where the following one starts. A break is CR LF, LF or CR; the bytes
+// are tested eight at a time, and the LF of a CR LF is masked out rather than visited.
+template <typename Visit>
+void ForEachLineBreak(std::string_view text, Visit visit) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHighs = 0x8080808080808080u;
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        const std::uint64_t cr = word ^ (kOnes * '\r');
-        const std::uint64_t lf = word ^ (kOnes * '\n');
-        const std::uint64_t hits = ((cr - kOnes) & ~cr & kHighs) | ((lf - kOnes) & ~lf & kHighs);
-        if (hits != 0) {
-            if constexpr (std::endian::native == std::endian::little) {
-                return p + std::countr_zero(hits) / 8;
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    bool afterCr = false;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t carry = 0;  // high bit of byte 0 when the previous word ended with CR
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, sizeof word);
+            const std::uint64_t cr = ZeroBytes(word ^ (kOnes * '\r'));
+            const std::uint64_t lf = ZeroBytes(word ^ (kOnes * '\n'));
+            std::uint64_t breaks = cr | (lf & ~((cr << 8) | carry));
+            carry = cr >> 56;
+            for (; breaks != 0; breaks &= breaks - 1) {
+                const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(breaks)) / 8;
+                const bool pair = data[at] == '\r' && at + 1 < size && data[at + 1] == '\n';
+                visit(at, at + 1 + pair);
             }
-            break;  // the scalar loop below finds it
         }
+        afterCr = carry != 0;
     }
-    while (p < end && *p != '\r' && *p != '\n') ++p;
-    return p;
+    for (; i < size; ++i) {
+        const char c = data[i];
+        if (c == '\r' || (c == '\n' && !afterCr)) {
+            const bool pair = c == '\r' && i + 1 < size && data[i + 1] == '\n';
+            visit(i, i + 1 + pair);
+        }
+        afterCr = c == '\r';
+    }
 }
 
 }  // namespace
@@ -103,23 +123,29 @@ const char* FindLineBreak(const char* p, const char* end) {
 void ParseFolderList(std::string bytes, FolderTable& table) {
     table.Clear();
     table.text_ = std::move(bytes);
-    const char* const begin = table.text_.data();
-    const char* const end = begin + table.text_.size();
-    const char* p = begin;
-    // Lines end at CR LF, LF or CR; one pass over the bytes finds them all.
-    auto nextLine = [&](std::size_t& start, std::size_t& length) {
-        const char* lineEnd = FindLineBreak(p, end);
-        start = static_cast<std::size_t>(p - begin);
-        length = static_cast<std::size_t>(lineEnd - p);
-        p = lineEnd;
-        if (p < end && *p++ == '\r' && p < end && *p == '\n') ++p;
+    const std::string_view text = table.text_;
+    auto& entries = table.entries_;
+    bool commentNext = false;
+    std::size_t start = 0;
+    // Fields are stored in place: an entry built aside and copied in stalls on the copy.
+    auto line = [&](std::size_t end) {
+        if (commentNext) {
+            entries.back().comment = start;
+            entries.back().commentLength = end - start;
+        } else {
+            entries.push_back({start, 0, end - start, 0});
+        }
+        commentNext = !commentNext;
     };
-    while (p < end) {
-        FolderTable::Entry entry{};
-        nextLine(entry.path, entry.pathLength);
-        nextLine(entry.comment, entry.commentLength);
-        table.entries_.push_back(entry);
+    ForEachLineBreak(text, [&](std::size_t end, std::size_t next) {
+        line(end);
+        start = next;
+    });
+    if (start < text.size()) {
+        line(text.size());
+        start = text.size();
     }
+    if (commentNext) line(text.size());  // the file ended after a path line: empty comment
 }
 
 std::string SerializeFolderList(const FolderTable& table) {
