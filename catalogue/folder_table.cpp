@@ -76,46 +76,38 @@ std::string DefaultDataFilePath() {
 
 namespace {
 
-constexpr std::uint64_t kLows = 0x7f7f7f7f7f7f7f7fu;
-
-// The high bit of each byte of `x` that is zero, and of no other: no carry crosses a byte.
-constexpr std::uint64_t ZeroBytes(std::uint64_t x) { return ~(((x & kLows) + kLows) | x | kLows); }
-
 // Calls `visit(end, next)` for every line break of `text`, in order, in one pass: `end` is where
-// the line stops and `next` where the following one starts. A break is CR LF, LF or CR; the bytes
-// are tested eight at a time, and the LF of a CR LF is masked out rather than visited.
+// the line stops and `next` where the following one starts. A break is CR LF, LF or CR.
 template <typename Visit>
 void ForEachLineBreak(std::string_view text, Visit visit) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
     const char* const data = text.data();
     const std::size_t size = text.size();
+    auto at = [&](std::size_t i) {
+        const char c = data[i];
+        if (c == '\r') {
+            visit(i, i + 1 + (i + 1 < size && data[i + 1] == '\n'));
+        } else if (c == '\n' && (i == 0 || data[i - 1] != '\r')) {
+            visit(i, i + 1);
+        }
+    };
     std::size_t i = 0;
-    bool afterCr = false;
     if constexpr (std::endian::native == std::endian::little) {
-        std::uint64_t carry = 0;  // high bit of byte 0 when the previous word ended with CR
+        // Eight bytes at a time: a CR or LF becomes zero after the xor and the subtraction marks
+        // it. A byte right after a marked one may be marked too, so each mark is checked above.
         for (; i + 8 <= size; i += 8) {
             std::uint64_t word;
             std::memcpy(&word, data + i, sizeof word);
-            const std::uint64_t cr = ZeroBytes(word ^ (kOnes * '\r'));
-            const std::uint64_t lf = ZeroBytes(word ^ (kOnes * '\n'));
-            std::uint64_t breaks = cr | (lf & ~((cr << 8) | carry));
-            carry = cr >> 56;
-            for (; breaks != 0; breaks &= breaks - 1) {
-                const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(breaks)) / 8;
-                const bool pair = data[at] == '\r' && at + 1 < size && data[at + 1] == '\n';
-                visit(at, at + 1 + pair);
+            const std::uint64_t cr = word ^ (kOnes * '\r');
+            const std::uint64_t lf = word ^ (kOnes * '\n');
+            std::uint64_t marks = ((cr - kOnes) & ~cr & kHighs) | ((lf - kOnes) & ~lf & kHighs);
+            for (; marks != 0; marks &= marks - 1) {
+                at(i + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
             }
         }
-        afterCr = carry != 0;
     }
-    for (; i < size; ++i) {
-        const char c = data[i];
-        if (c == '\r' || (c == '\n' && !afterCr)) {
-            const bool pair = c == '\r' && i + 1 < size && data[i + 1] == '\n';
-            visit(i, i + 1 + pair);
-        }
-        afterCr = c == '\r';
-    }
+    for (; i < size; ++i) at(i);
 }
 
 }  // namespace
