@@ -6,8 +6,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <bit>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -17,6 +20,7 @@
 #include "bench/scratch.h"
 #include "catalogue/folder_table.h"
 #include "folders/folder_ops.h"
+#include "folders/hidden_names.h"
 #include "settings/password.h"
 
 namespace {
@@ -92,21 +96,61 @@ void Load(benchmark::State& state) {
     Report(state, state.range(0), static_cast<std::int64_t>(data.bytes.size()));
 }
 
+// Reads the file into a buffer sized from the fixture; the bytes read, or 0 on a short read.
+std::size_t ReadInto(const std::string& file, char* buffer, std::size_t size) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    std::size_t used = 0;
+    while (used < size) {
+        const ssize_t n = ::read(fd, buffer + used, size - used);
+        if (n <= 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return used == size ? used : 0;
+}
+
+// The least a parser must do: read the file and find every CR and LF in one pass, eight bytes at
+// a time, as fast as a plain loop gets.
 void LoadFloor(benchmark::State& state) {
     const auto& data = DataFor(static_cast<int>(state.range(0)));
     const std::size_t size = data.bytes.size();
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
     for (auto _ : state) {
-        const int fd = ::open(data.file.c_str(), O_RDONLY | O_CLOEXEC);
         std::unique_ptr<char[]> buffer(new char[size]);
-        std::size_t used = 0;
-        while (used < size) {
-            const ssize_t n = ::read(fd, buffer.get() + used, size - used);
-            if (n <= 0) break;
-            used += static_cast<std::size_t>(n);
+        if (ReadInto(data.file, buffer.get(), size) != size) state.SkipWithError("short read");
+        std::size_t breaks = 0;
+        std::size_t sum = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, buffer.get() + i, sizeof word);
+            const std::uint64_t cr = word ^ (kOnes * '\r');
+            const std::uint64_t lf = word ^ (kOnes * '\n');
+            std::uint64_t hits = ((cr - kOnes) & ~cr & kHighs) | ((lf - kOnes) & ~lf & kHighs);
+            while (hits != 0) {  // each hit's position, as a parser would take it
+                ++breaks;
+                sum += i + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+                hits &= hits - 1;
+            }
         }
-        ::close(fd);
+        for (; i < size; ++i) {
+            if (buffer[i] == '\r' || buffer[i] == '\n') ++breaks, sum += i;
+        }
+        benchmark::DoNotOptimize(breaks);
+        benchmark::DoNotOptimize(sum);
+    }
+    Report(state, state.range(0), static_cast<std::int64_t>(size));
+}
+
+// A raw read, for reference: no parser gets this low.
+void LoadRead(benchmark::State& state) {
+    const auto& data = DataFor(static_cast<int>(state.range(0)));
+    const std::size_t size = data.bytes.size();
+    for (auto _ : state) {
+        std::unique_ptr<char[]> buffer(new char[size]);
+        if (ReadInto(data.file, buffer.get(), size) != size) state.SkipWithError("short read");
         benchmark::DoNotOptimize(buffer.get());
-        if (used != size) state.SkipWithError("short read");
     }
     Report(state, state.range(0), static_cast<std::int64_t>(size));
 }
@@ -181,6 +225,64 @@ void StatePassFloor(benchmark::State& state) {
     Report(state, state.range(0));
 }
 
+// A folder whose `.hidden` lists `count` names; its size before any hiding.
+const std::pair<std::string, off_t>& HiddenListFor(int count) {
+    static std::map<int, std::pair<std::string, off_t>> made;
+    auto& slot = made[count];
+    if (slot.first.empty()) {
+        slot.first = scratch.root() + "/hidden" + std::to_string(count);
+        std::filesystem::create_directories(slot.first);
+        std::string names;
+        for (int i = 0; i < count; ++i) names += "folder " + std::to_string(i) + "\n";
+        const int fd = ::open((slot.first + "/.hidden").c_str(), O_WRONLY | O_CREAT, 0644);
+        if (fd < 0 || ::write(fd, names.data(), names.size()) != static_cast<ssize_t>(names.size()))
+            std::abort();
+        ::close(fd);
+        slot.second = static_cast<off_t>(names.size());
+        ::sync();
+    }
+    return slot;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Hiding one more folder against its floor (read the list, append the line, fsync), interleaved
+// so both see the same machine. The counters give the floor, the ratio and its target.
+void Hide(benchmark::State& state) {
+    const auto& [folder, size] = HiddenListFor(static_cast<int>(state.range(0)));
+    const std::string file = folder + "/.hidden";
+    const std::string line = "Nook\n";
+    double floorTotal = 0;
+    double hideTotal = 0;
+    for (auto _ : state) {
+        if (::truncate(file.c_str(), size) != 0) state.SkipWithError("truncate failed");
+        auto start = std::chrono::steady_clock::now();
+        if (!hn::ListHiddenName(folder, "Nook")) state.SkipWithError("hide failed");
+        const double hide = Seconds(start);
+        hideTotal += hide;
+        state.SetIterationTime(hide);
+
+        if (::truncate(file.c_str(), size) != 0) state.SkipWithError("truncate failed");
+        start = std::chrono::steady_clock::now();
+        const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+        std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(size)]);
+        const bool ok =
+            ::read(fd, buffer.get(), static_cast<std::size_t>(size)) == size &&
+            ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+            ::fsync(fd) == 0;
+        ::close(fd);
+        floorTotal += Seconds(start);
+        if (!ok) state.SkipWithError("floor failed");
+    }
+    ::truncate(file.c_str(), size);
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["floor_us"] = floorTotal / n * 1e6;
+    state.counters["ratio"] = floorTotal > 0 ? hideTotal / floorTotal : 0;
+    state.counters["target"] = 2.0;
+}
+
 void PasswordCheck(benchmark::State& state) {
     if (!hn::StorePassword("Correct Horse 7")) {
         state.SkipWithError("store failed");
@@ -197,6 +299,7 @@ const bool registered = [] {
     for (const int size : kSizes) {
         benchmark::RegisterBenchmark("Load", Load)->Arg(size)->Unit(kUnit);
         benchmark::RegisterBenchmark("Load_floor", LoadFloor)->Arg(size)->Unit(kUnit);
+        benchmark::RegisterBenchmark("Load_read", LoadRead)->Arg(size)->Unit(kUnit);
         benchmark::RegisterBenchmark("Save", Save)->Arg(size)->Unit(kUnit);
         benchmark::RegisterBenchmark("Save_floor", SaveFloor)->Arg(size)->Unit(kUnit);
     }
@@ -206,6 +309,9 @@ const bool registered = [] {
         benchmark::RegisterBenchmark("StatePassTwoCalls", StatePassTwoCalls)
             ->Arg(size)
             ->Unit(kUnit);
+    }
+    for (const int size : {10000, 100000}) {
+        benchmark::RegisterBenchmark("Hide", Hide)->Arg(size)->Unit(kUnit)->UseManualTime();
     }
     benchmark::RegisterBenchmark("PasswordCheck", PasswordCheck)
         ->Unit(benchmark::kMillisecond)

@@ -1,5 +1,6 @@
 #include "catalogue/folder_table.h"
 
+#include <bit>
 #include <cstring>
 
 #include "common/platform_files.h"
@@ -38,8 +39,7 @@ Result FolderTable::Append(std::string_view path, std::string_view comment) {
     const Source commentSource = SourceOf(comment);
     const std::size_t pathAt = Keep(pathSource);
     const std::size_t commentAt = Keep(commentSource);
-    entries_.push_back({pathAt, commentAt, static_cast<std::uint32_t>(path.size()),
-                        static_cast<std::uint32_t>(comment.size())});
+    entries_.push_back({pathAt, commentAt, path.size(), comment.size()});
     return Result::Ok();
 }
 
@@ -47,7 +47,7 @@ Result FolderTable::SetFolderComment(std::size_t slot, std::string_view comment)
     if (auto r = CheckStorable(comment, "The comment"); !r) return r;
     const std::size_t at = Keep(SourceOf(comment));
     entries_[slot - 1].comment = at;
-    entries_[slot - 1].commentLength = static_cast<std::uint32_t>(comment.size());
+    entries_[slot - 1].commentLength = comment.size();
     return Result::Ok();
 }
 
@@ -74,39 +74,70 @@ std::string DefaultDataFilePath() {
     return ProgramFolder() + PathSeparator() + std::string(kDataFileName);
 }
 
+namespace {
+
+// Calls `visit(end, next)` for every line break of `text`, in order, in one pass: `end` is where
+// the line stops and `next` where the following one starts. A break is CR LF, LF or CR.
+template <typename Visit>
+void ForEachLineBreak(std::string_view text, Visit visit) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    auto at = [&](std::size_t i) {
+        const char c = data[i];
+        if (c == '\r') {
+            visit(i, i + 1 + (i + 1 < size && data[i + 1] == '\n'));
+        } else if (c == '\n' && (i == 0 || data[i - 1] != '\r')) {
+            visit(i, i + 1);
+        }
+    };
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes at a time: a CR or LF becomes zero after the xor and the subtraction marks
+        // it. A byte right after a marked one may be marked too, so each mark is checked above.
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, sizeof word);
+            const std::uint64_t cr = word ^ (kOnes * '\r');
+            const std::uint64_t lf = word ^ (kOnes * '\n');
+            std::uint64_t marks = ((cr - kOnes) & ~cr & kHighs) | ((lf - kOnes) & ~lf & kHighs);
+            for (; marks != 0; marks &= marks - 1) {
+                at(i + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
+            }
+        }
+    }
+    for (; i < size; ++i) at(i);
+}
+
+}  // namespace
+
 void ParseFolderList(std::string bytes, FolderTable& table) {
     table.Clear();
     table.text_ = std::move(bytes);
     const std::string_view text = table.text_;
-    const std::size_t size = text.size();
-    // Lines end at CR LF, LF or CR. memchr finds line feeds quickly; the next one is remembered,
-    // so a file with CR alone is still read in one pass.
-    std::size_t nextLf = std::string_view::npos;
-    std::size_t pos = 0;
-    auto nextLine = [&](std::size_t& start, std::uint32_t& length) {
-        start = pos;
-        if (nextLf == std::string_view::npos || nextLf < pos) {
-            const void* lf = std::memchr(text.data() + pos, '\n', size - pos);
-            nextLf =
-                lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : size;
-        }
-        const void* cr = std::memchr(text.data() + pos, '\r', nextLf - pos);
-        std::size_t end;
-        if (cr) {
-            end = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
-            pos = end + 1 < size && text[end + 1] == '\n' ? end + 2 : end + 1;
+    auto& entries = table.entries_;
+    bool commentNext = false;
+    std::size_t start = 0;
+    // Fields are stored in place: an entry built aside and copied in stalls on the copy.
+    auto line = [&](std::size_t end) {
+        if (commentNext) {
+            entries.back().comment = start;
+            entries.back().commentLength = end - start;
         } else {
-            end = nextLf;
-            pos = end < size ? end + 1 : size;
+            entries.push_back({start, 0, end - start, 0});
         }
-        length = static_cast<std::uint32_t>(end - start);
+        commentNext = !commentNext;
     };
-    while (pos < size) {
-        FolderTable::Entry entry{};
-        nextLine(entry.path, entry.pathLength);
-        nextLine(entry.comment, entry.commentLength);
-        table.entries_.push_back(entry);
+    ForEachLineBreak(text, [&](std::size_t end, std::size_t next) {
+        line(end);
+        start = next;
+    });
+    if (start < text.size()) {
+        line(text.size());
+        start = text.size();
     }
+    if (commentNext) line(text.size());  // the file ended after a path line: empty comment
 }
 
 std::string SerializeFolderList(const FolderTable& table) {

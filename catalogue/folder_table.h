@@ -43,8 +43,8 @@ private:
     struct Entry {
         std::size_t path;
         std::size_t comment;
-        std::uint32_t pathLength;
-        std::uint32_t commentLength;
+        std::size_t pathLength;
+        std::size_t commentLength;
     };
     // A text to keep, with its offset when it already lies in the buffer (appending can move it).
     static constexpr std::size_t kOutside = static_cast<std::size_t>(-1);
@@ -69,7 +69,8 @@ inline constexpr std::string_view kDataFileName = "Hn.mhn";
 std::string DefaultDataFilePath();
 
 // Empties `table` and refills it from `file`: two lines per entry (path, comment); lines end with
-// CR LF, LF or CR. A file ending after a path line gives that entry an empty comment.
+// CR LF, LF or CR. A file ending after a path line gives that entry an empty comment. Something
+// other than a regular file, or a file beyond kReadLimit, is refused with the reason.
 Result LoadFolderList(FolderTable& table, const std::string& file);
 // Writes `table` to `file` atomically, every line ended by CR LF. On failure the old file is
 // intact.

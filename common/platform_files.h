@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,19 +9,43 @@
 #include "common/result.h"
 
 // File services that differ by platform; one implementation per platform is linked.
+//
+// Every file is opened without blocking and must turn out to be a regular file of sane size, so a
+// planted FIFO, device or huge file is refused with a reason instead of hanging or eating memory.
+// Writes go through symbolic links to their target; a link to nothing is refused.
 namespace hn {
 
+// Largest file read unless the caller sets a tighter limit.
+inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;
+
+// Whether a replaced file keeps its permission bits or always gets the ones asked for.
+enum class ModeRule { kKeepOld, kAlwaysNew };
+
 // Replaces `path` with `bytes` so that readers see either the old file or the new one, never a
-// mix: a temporary file beside it is written, flushed to disk and renamed over it. The old file's
-// permission bits are kept; `newMode` applies when there was none (POSIX bits, masked by umask).
-Result WriteFileAtomically(const std::string& path, std::string_view bytes,
-                           unsigned newMode = 0666);
+// mix: an unnamed file is written and flushed, given a name beside the target that no other writer
+// can pick, and renamed over it. The old file's owner and permission bits are kept (with
+// kAlwaysNew the bits become `newMode`); a new file gets `newMode`, masked by umask. A file the
+// user may not write is not replaced. Leftovers of writers that died are removed afterwards.
+Result WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned newMode = 0666,
+                           ModeRule rule = ModeRule::kKeepOld);
+
+// Opens `path` (created with `newMode` when missing), hands `tail` the bytes as read and appends
+// what it returns, flushed to disk. Returning nothing leaves the file as it was; so does a failed
+// write, cut back to its old length.
+Result AppendToFile(const std::string& path,
+                    const std::function<std::string(std::string_view)>& tail,
+                    unsigned newMode = 0666, std::size_t limit = kReadLimit);
 
 // Creates an empty file when `path` does not exist; an existing file is left untouched.
 Result CreateFileIfMissing(const std::string& path);
 
-// The whole file, or nullopt with `reason` set when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* reason = nullptr);
+// The whole file, or nullopt with `reason` set when it cannot be read, is not a regular file or
+// holds more than `limit` bytes.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string* reason = nullptr,
+                                         std::size_t limit = kReadLimit);
+
+// True when nothing exists at `path`, not even a dangling link.
+bool IsAbsent(const std::string& path);
 
 // Folder that holds the running executable, without a trailing separator.
 std::string ProgramFolder();

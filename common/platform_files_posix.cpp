@@ -3,15 +3,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "common/platform_files.h"
+#include "common/platform_files_temp.h"
 
 namespace hn {
 namespace {
+
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 std::string ParentOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -20,14 +24,39 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string TempNameFor(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    return path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-}
+std::string BaseOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 Result Failure(const std::string& what, const std::string& path, int code) {
     return Result::Fail(what + " \"" + path + "\": " + SystemErrorText(code));
 }
+
+Result NotRegular(const std::string& what, const std::string& path) {
+    return Result::Fail(what + " \"" + path + "\": it is not a regular file");
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void Reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    // Closes and reports the close's own error, which may be a delayed write error.
+    int Close() {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+private:
+    int fd_;
+};
 
 bool WriteAll(int fd, std::string_view bytes, int* error) {
     while (!bytes.empty()) {
@@ -42,71 +71,246 @@ bool WriteAll(int fd, std::string_view bytes, int* error) {
     return true;
 }
 
+// Reads from the start of `fd` until its end; false with `error` set (EFBIG past `limit`).
+bool ReadAll(int fd, std::size_t sizeHint, std::size_t limit, std::string& bytes, int* error) {
+    bytes.resize(std::min(std::max<std::size_t>(sizeHint, 4096), limit) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (used > limit) return *error = EFBIG, false;
+            bytes.resize(std::min(used * 2, limit + 1));
+        }
+        const ssize_t n =
+            ::pread(fd, bytes.data() + used, bytes.size() - used, static_cast<off_t>(used));
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return *error = errno, false;
+        }
+        used += static_cast<std::size_t>(n);
+    }
+    if (used > limit) return *error = EFBIG, false;
+    bytes.resize(used);
+    return true;
+}
+
+// Root may write anything, but a file nobody may write is left alone as on Windows.
+Result ReadOnly(const std::string& path) {
+    return Result::Fail("Cannot write \"" + path + "\": the file is read-only");
+}
+
+std::string TooLarge(const std::string& path, std::size_t limit) {
+    return "Cannot read \"" + path + "\": it is larger than the " + std::to_string(limit >> 20) +
+           " MiB a file of this kind may hold";
+}
+
+// The file a write to `path` lands in: `path` itself, or the end of its chain of links.
+Result ResolveTarget(const std::string& path, std::string& target) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        target = path;
+        return Result::Ok();
+    }
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) {
+        if (errno == ENOENT) {
+            return Result::Fail("Cannot use \"" + path +
+                                "\": it is a symbolic link to a file that does not exist");
+        }
+        return Failure("Cannot write", path, errno);
+    }
+    target = resolved;
+    return Result::Ok();
+}
+
+// Opens `path` with `flags`, creating it with `mode` when missing; a dangling link is refused
+// rather than followed into creating its target. `created` tells whether the file is new.
+int OpenOrCreate(const std::string& path, int flags, unsigned mode, bool* created, Result* why) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int fd = ::open(path.c_str(), flags | kOpenFlags);
+        if (fd >= 0 || errno != ENOENT) {
+            *created = false;
+            if (fd < 0) {  // ENXIO: a FIFO that nobody reads
+                *why = errno == ENXIO ? NotRegular("Cannot open", path)
+                                      : Failure("Cannot open", path, errno);
+            }
+            return fd;
+        }
+        std::string target;
+        if (Result linked = ResolveTarget(path, target); !linked) {
+            *why = linked;
+            return -1;
+        }
+        fd = ::open(path.c_str(), flags | kOpenFlags | O_CREAT | O_EXCL, mode & 07777);
+        if (fd >= 0 || errno != EEXIST) {  // EEXIST: someone made it meanwhile; open theirs
+            *created = fd >= 0;
+            if (fd < 0) *why = Failure("Cannot create", path, errno);
+            return fd;
+        }
+    }
+    *why = Failure("Cannot open", path, EEXIST);
+    return -1;
+}
+
+// Writes `bytes` to a new file in `dirFd` that ends up named `name`, with `old`'s owner and the
+// given bits. Anonymous first; `anonymous` turns false when the file system cannot do that.
+Result WriteTemp(int dirFd, const std::string& base, std::string_view bytes, const struct stat* old,
+                 unsigned mode, bool setMode, bool& anonymous, std::string& name) {
+    Fd fd;
+    int error = 0;
+    if (anonymous) {
+        fd.Reset(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 07777));
+        if (fd.get() < 0) {
+            // Some file systems cannot make unnamed files; those get a named one at once.
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+                return Result::Fail(SystemErrorText(errno));
+            }
+            anonymous = false;
+        }
+    }
+    const std::string prefix = temp_names::Prefix(base, static_cast<std::uint64_t>(::getpid()));
+    for (int attempt = 0; !anonymous && fd.get() < 0 && attempt < 16; ++attempt) {
+        name = prefix + temp_names::RandomToken();
+        fd.Reset(
+            ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777));
+        if (fd.get() < 0 && errno != EEXIST) return Result::Fail(SystemErrorText(errno));
+    }
+    if (fd.get() < 0) return Result::Fail(SystemErrorText(EEXIST));
+
+    bool ok = WriteAll(fd.get(), bytes, &error);
+    if (ok && old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
+        ::fchown(fd.get(), old->st_uid, old->st_gid) != 0 && ::geteuid() == 0) {
+        error = errno, ok = false;  // others may not give files away; only root must keep owners
+    }
+    if (ok && setMode && ::fchmod(fd.get(), mode & 07777) != 0) error = errno, ok = false;
+    if (ok && ::fsync(fd.get()) != 0) error = errno, ok = false;
+    for (int attempt = 0; ok && anonymous && attempt < 16; ++attempt) {
+        name = prefix + temp_names::RandomToken();
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+        if (::linkat(AT_FDCWD, self.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+        if (errno == EEXIST) continue;
+        if (errno == ENOENT &&  // no /proc: name it directly, which needs privilege
+            ::linkat(fd.get(), "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0) {
+            break;
+        }
+        error = errno, ok = false;
+    }
+    if (fd.Close() != 0 && ok) error = errno, ok = false;
+    if (!ok) {
+        if (!name.empty()) ::unlinkat(dirFd, name.c_str(), 0);
+        return Result::Fail(SystemErrorText(error));
+    }
+    return Result::Ok();
+}
+
 }  // namespace
 
-Result WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned newMode) {
+Result WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned newMode,
+                           ModeRule rule) {
+    std::string target;
+    if (auto r = ResolveTarget(path, target); !r) return r;
     struct stat old {};
-    const bool hadOld = ::stat(path.c_str(), &old) == 0;
-    if (hadOld && !S_ISREG(old.st_mode)) {
-        return Result::Fail("Cannot write \"" + path + "\": it is not a regular file");
+    const bool hadOld = ::stat(target.c_str(), &old) == 0;
+    if (hadOld && !S_ISREG(old.st_mode)) return NotRegular("Cannot write", path);
+    if (hadOld && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        return Failure("Cannot write", path, errno);
     }
-    const std::string temp = TempNameFor(path);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newMode & 0777);
-    if (fd < 0) return Failure("Cannot create a file in", ParentOf(path), errno);
+    if (hadOld && (old.st_mode & 0222) == 0) return ReadOnly(path);
+    const std::string folder = ParentOf(target);
+    const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return Failure("Cannot write", path, errno);
 
+    const std::string base = BaseOf(target);
+    const bool setMode = rule == ModeRule::kAlwaysNew || hadOld;
+    const unsigned mode = rule == ModeRule::kKeepOld && hadOld ? old.st_mode : newMode;
+    bool anonymous = true;
+    std::string temp;
+    Result written =
+        WriteTemp(dir.get(), base, bytes, hadOld ? &old : nullptr, mode, setMode, anonymous, temp);
+    if (written && ::renameat(dir.get(), temp.c_str(), dir.get(), base.c_str()) != 0) {
+        written = Result::Fail(SystemErrorText(errno));
+        ::unlinkat(dir.get(), temp.c_str(), 0);
+    }
+    if (!written) return Result::Fail("Cannot write \"" + path + "\": " + written.reason());
+    ::fsync(dir.get());  // makes the rename itself durable
+    temp_names::RemoveLeftovers(folder, base);
+    return Result::Ok();
+}
+
+Result AppendToFile(const std::string& path,
+                    const std::function<std::string(std::string_view)>& tail, unsigned newMode,
+                    std::size_t limit) {
+    bool created = false;
+    Result why = Result::Ok();
+    Fd fd(OpenOrCreate(path, O_RDWR | O_APPEND, newMode, &created, &why));
+    if (fd.get() < 0) return why;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return Failure("Cannot read", path, errno);
+    if (!S_ISREG(st.st_mode)) return NotRegular("Cannot read", path);
+    if ((st.st_mode & 0222) == 0) return ReadOnly(path);
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) return Result::Fail(TooLarge(path, limit));
+    std::string bytes;
     int error = 0;
-    bool ok = WriteAll(fd, bytes, &error);
-    if (ok && hadOld && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno, ok = false;
-    if (ok && ::fsync(fd) != 0) error = errno, ok = false;
-    if (::close(fd) != 0 && ok) error = errno, ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) error = errno, ok = false;
-    if (!ok) {
-        ::unlink(temp.c_str());
+    if (!ReadAll(fd.get(), static_cast<std::size_t>(st.st_size), limit, bytes, &error)) {
+        return error == EFBIG ? Result::Fail(TooLarge(path, limit))
+                              : Failure("Cannot read", path, error);
+    }
+    const std::string extra = tail(bytes);
+    if (extra.empty()) return Result::Ok();
+    if (!WriteAll(fd.get(), extra, &error) || ::fsync(fd.get()) != 0) {
+        if (error == 0) error = errno;
+        if (created) {
+            ::unlink(path.c_str());
+        } else if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0) {
+            ::fsync(fd.get());
+        }
         return Failure("Cannot write", path, error);
     }
-    // Make the rename itself durable.
-    const int dir = ::open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (fd.Close() != 0) return Failure("Cannot write", path, errno);
     return Result::Ok();
 }
 
 Result CreateFileIfMissing(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) return Failure("Cannot open", path, errno);
-    ::close(fd);
+    bool created = false;
+    Result why = Result::Ok();
+    Fd fd(OpenOrCreate(path, O_WRONLY | O_APPEND, 0666, &created, &why));
+    if (fd.get() < 0) return why;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return Failure("Cannot open", path, errno);
+    if (!S_ISREG(st.st_mode)) return NotRegular("Cannot open", path);
     return Result::Ok();
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* reason) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (reason) *reason = "Cannot open \"" + path + "\": " + SystemErrorText(errno);
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string* reason,
+                                         std::size_t limit) {
+    auto fail = [&](std::string text) -> std::optional<std::string> {
+        if (reason) *reason = std::move(text);
         return std::nullopt;
-    }
-    std::string bytes;
-    struct stat st {};
-    std::size_t capacity = 65536;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        capacity = static_cast<std::size_t>(st.st_size) + 1;
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) bytes.resize(std::max(capacity, bytes.size() * 2));
-        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (reason) *reason = "Cannot read \"" + path + "\": " + SystemErrorText(errno);
-            ::close(fd);
-            return std::nullopt;
+    };
+    const Fd fd(::open(path.c_str(), O_RDONLY | kOpenFlags));
+    if (fd.get() < 0) {
+        std::string target;
+        if (const int error = errno; error != ENOENT || ResolveTarget(path, target)) {
+            return fail(Failure("Cannot open", path, error).reason());
         }
-        used += static_cast<std::size_t>(n);
+        return fail(ResolveTarget(path, target).reason());
     }
-    ::close(fd);
-    bytes.resize(used);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return fail(Failure("Cannot read", path, errno).reason());
+    if (!S_ISREG(st.st_mode)) return fail(NotRegular("Cannot read", path).reason());
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) return fail(TooLarge(path, limit));
+    std::string bytes;
+    int error = 0;
+    if (!ReadAll(fd.get(), static_cast<std::size_t>(st.st_size), limit, bytes, &error)) {
+        return fail(error == EFBIG ? TooLarge(path, limit)
+                                   : Failure("Cannot read", path, error).reason());
+    }
     return bytes;
+}
+
+bool IsAbsent(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 std::string ProgramFolder() {

@@ -2,10 +2,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "common/platform_files.h"
+#include "common/platform_files_temp.h"
 
 namespace hn {
 namespace {
@@ -14,11 +15,6 @@ std::string ParentOf(const std::string& path) {
     const auto slash = path.find_last_of("\\/");
     if (slash == std::string::npos) return ".";
     return path.substr(0, slash);
-}
-
-std::string TempNameFor(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    return path + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
 }
 
 int LastError() { return static_cast<int>(GetLastError()); }
@@ -41,20 +37,88 @@ bool WriteAll(HANDLE file, std::string_view bytes, int* error) {
     return true;
 }
 
+std::string BaseOf(const std::string& path) {
+    const auto slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Result NotRegular(const std::string& what, const std::string& path) {
+    return Result::Fail(what + " \"" + path + "\": it is not a regular file");
+}
+
+std::string TooLarge(const std::string& path, std::size_t limit) {
+    return "Cannot read \"" + path + "\": it is larger than the " + std::to_string(limit >> 20) +
+           " MiB a file of this kind may hold";
+}
+
+// Reads `file` from its start; false with `reason` set.
+bool ReadAll(HANDLE file, const std::string& path, std::size_t limit, std::string& bytes,
+             std::string* reason) {
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        *reason = NotRegular("Cannot read", path).reason();
+        return false;
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) {
+        *reason = Failure("Cannot read", path, LastError()).reason();
+        return false;
+    }
+    if (static_cast<std::uint64_t>(size.QuadPart) > limit) {
+        *reason = TooLarge(path, limit);
+        return false;
+    }
+    bytes.resize(
+        std::min(std::max<std::size_t>(static_cast<std::size_t>(size.QuadPart), 4096), limit) + 1);
+    std::size_t used = 0;
+    LARGE_INTEGER start{};
+    SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+    for (;;) {
+        if (used == bytes.size()) {
+            if (used > limit) break;
+            bytes.resize(std::min(used * 2, limit + 1));
+        }
+        const std::size_t room = bytes.size() - used;
+        DWORD read = 0;
+        if (!ReadFile(file, bytes.data() + used,
+                      room > 0x40000000u ? 0x40000000u : static_cast<DWORD>(room), &read,
+                      nullptr)) {
+            *reason = Failure("Cannot read", path, LastError()).reason();
+            return false;
+        }
+        if (read == 0) break;
+        used += read;
+    }
+    if (used > limit) {
+        *reason = TooLarge(path, limit);
+        return false;
+    }
+    bytes.resize(used);
+    return true;
+}
+
 }  // namespace
 
 // POSIX permission bits have no meaning here; a new file gets the folder's defaults.
-Result WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned) {
+Result WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned, ModeRule) {
     const DWORD old = GetFileAttributesA(path.c_str());
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY)) {
-        return Result::Fail("Cannot write \"" + path + "\": it is not a regular file");
+        return NotRegular("Cannot write", path);
     }
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY)) {
         return Result::Fail("Cannot write \"" + path + "\": the file is read-only");
     }
-    const std::string temp = TempNameFor(path);
-    const HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::string prefix = temp_names::Prefix(path, GetCurrentProcessId());
+    std::string temp;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = prefix + temp_names::RandomToken();
+        file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
+            GetLastError() != ERROR_ALREADY_EXISTS) {
+            break;
+        }
+    }
     if (file == INVALID_HANDLE_VALUE) {
         return Failure("Cannot create a file in", ParentOf(path), LastError());
     }
@@ -76,6 +140,42 @@ Result WriteFileAtomically(const std::string& path, std::string_view bytes, unsi
         DeleteFileA(temp.c_str());
         return Failure("Cannot write", path, error);
     }
+    temp_names::RemoveLeftovers(ParentOf(path), BaseOf(path));
+    return Result::Ok();
+}
+
+Result AppendToFile(const std::string& path,
+                    const std::function<std::string(std::string_view)>& tail, unsigned,
+                    std::size_t limit) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return Failure("Cannot open", path, LastError());
+    const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+    std::string bytes;
+    std::string reason;
+    if (!ReadAll(file, path, limit, bytes, &reason)) {
+        CloseHandle(file);
+        return Result::Fail(reason);
+    }
+    const std::string extra = tail(bytes);
+    bool ok = true;
+    int error = 0;
+    if (!extra.empty()) {
+        LARGE_INTEGER end{};
+        end.QuadPart = static_cast<LONGLONG>(bytes.size());
+        ok = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && WriteAll(file, extra, &error) &&
+             FlushFileBuffers(file);
+        if (!ok) {
+            if (error == 0) error = LastError();
+            SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+            SetEndOfFile(file);
+        }
+    }
+    CloseHandle(file);
+    if (!ok) {
+        if (created) DeleteFileA(path.c_str());
+        return Failure("Cannot write", path, error);
+    }
     return Result::Ok();
 }
 
@@ -84,42 +184,33 @@ Result CreateFileIfMissing(const std::string& path) {
         CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return Failure("Cannot open", path, LastError());
+    const bool disk = GetFileType(file) == FILE_TYPE_DISK;
     CloseHandle(file);
-    return Result::Ok();
+    return disk ? Result::Ok() : NotRegular("Cannot open", path);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* reason) {
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string* reason,
+                                         std::size_t limit) {
+    std::string ignored;
+    if (!reason) reason = &ignored;
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        if (reason) *reason = "Cannot open \"" + path + "\": " + SystemErrorText(LastError());
+        *reason = "Cannot open \"" + path + "\": " + SystemErrorText(LastError());
         return std::nullopt;
     }
     std::string bytes;
-    LARGE_INTEGER size{};
-    std::size_t capacity = 65536;
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
-        capacity = static_cast<std::size_t>(size.QuadPart) + 1;
-    }
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) bytes.resize(std::max(capacity, bytes.size() * 2));
-        const std::size_t room = bytes.size() - used;
-        DWORD read = 0;
-        if (!ReadFile(file, bytes.data() + used,
-                      room > 0x40000000u ? 0x40000000u : static_cast<DWORD>(room), &read,
-                      nullptr)) {
-            if (reason) *reason = "Cannot read \"" + path + "\": " + SystemErrorText(LastError());
-            CloseHandle(file);
-            return std::nullopt;
-        }
-        if (read == 0) break;
-        used += read;
-    }
+    const bool ok = ReadAll(file, path, limit, bytes, reason);
     CloseHandle(file);
-    bytes.resize(used);
+    if (!ok) return std::nullopt;
     return bytes;
+}
+
+bool IsAbsent(const std::string& path) {
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 std::string ProgramFolder() {

@@ -1,8 +1,11 @@
 #include "folders/hidden_names.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "common/platform_files.h"
@@ -23,9 +26,46 @@ void ForEachLine(std::string_view content, Visit visit) {
     }
 }
 
-bool Exists(const std::string& file) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(file, error));
+// Far beyond any real folder's list; a bigger file is refused rather than read.
+constexpr std::size_t kHiddenListLimit = std::size_t{64} << 20;
+
+// True when a whole line of `content` equals `name`. Searching for the name with its line ends
+// skips through the bytes without visiting every line.
+bool HasLine(std::string_view content, std::string_view name) {
+    if (content.size() < name.size()) return false;
+    if (content.substr(0, name.size()) == name &&
+        (content.size() == name.size() || content[name.size()] == '\n')) {
+        return true;
+    }
+    std::string needle(name.size() + 2, '\n');
+    name.copy(needle.data() + 1, name.size());
+    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+    if (std::search(content.begin(), content.end(), searcher) != content.end()) return true;
+    // The last line may lack its LF.
+    const std::size_t last = content.size() - name.size();
+    return last > 0 && content[last - 1] == '\n' && content.substr(last) == name;
+}
+
+// What listing `name` appends to `content`: nothing when it is listed already.
+std::string LineToAppend(std::string_view content, std::string_view name) {
+    std::string extra;
+    if (HasLine(content, name)) return extra;
+    if (!content.empty() && content.back() != '\n') extra += '\n';
+    extra.append(name).append(1, '\n');
+    return extra;
+}
+
+// Removes every line equal to `name` from `content` in place; other lines stay byte for byte.
+void DropLines(std::string& content, std::string_view name) {
+    std::size_t kept = 0;
+    ForEachLine(content, [&](std::string_view line, std::string_view whole) {
+        if (line == name) return;
+        if (whole.data() != content.data() + kept) {
+            std::memmove(content.data() + kept, whole.data(), whole.size());
+        }
+        kept += whole.size();
+    });
+    content.resize(kept);
 }
 
 }  // namespace
@@ -36,22 +76,12 @@ bool CanListHiddenName(std::string_view name) {
 }
 
 std::string WithHiddenName(std::string_view content, std::string_view name) {
-    bool present = false;
-    ForEachLine(content, [&](std::string_view line, std::string_view) { present |= line == name; });
-    std::string result(content);
-    if (present) return result;
-    if (!result.empty() && result.back() != '\n') result += '\n';
-    result += name;
-    result += '\n';
-    return result;
+    return std::string(content) + LineToAppend(content, name);
 }
 
 std::string WithoutHiddenName(std::string_view content, std::string_view name) {
-    std::string result;
-    result.reserve(content.size());
-    ForEachLine(content, [&](std::string_view line, std::string_view whole) {
-        if (line != name) result += whole;
-    });
+    std::string result(content);
+    DropLines(result, name);
     return result;
 }
 
@@ -62,43 +92,39 @@ std::string HiddenListFile(const std::string& folder) {
 
 Result ListHiddenName(const std::string& folder, std::string_view name) {
     const std::string file = HiddenListFile(folder);
-    std::string reason;
-    const auto old = ReadWholeFile(file, &reason);
-    if (!old && Exists(file)) {
-        return Result::Fail("Cannot read \"" + file + "\": " + reason);
+    if (!CanListHiddenName(name)) {
+        return Result::Fail("Cannot list \"" + std::string(name) + "\" in \"" + file +
+                            "\": it is not a plain name");
     }
-    const std::string content = old.value_or(std::string());
-    const std::string updated = WithHiddenName(content, name);
-    if (old && updated == content) return Result::Ok();
-    return WriteFileAtomically(file, updated, 0644);
+    // Appending one line leaves every other line as it was, even when the write is cut short.
+    return AppendToFile(
+        file, [name](std::string_view content) { return LineToAppend(content, name); }, 0644,
+        kHiddenListLimit);
 }
 
 Result UnlistHiddenName(const std::string& folder, std::string_view name) {
     const std::string file = HiddenListFile(folder);
     std::string reason;
-    const auto old = ReadWholeFile(file, &reason);
-    if (!old) {
-        if (!Exists(file)) return Result::Ok();
-        return Result::Fail("Cannot read \"" + file + "\": " + reason);
+    auto content = ReadWholeFile(file, &reason, kHiddenListLimit);
+    if (!content) {
+        if (IsAbsent(file)) return Result::Ok();
+        return Result::Fail(reason);
     }
-    const std::string updated = WithoutHiddenName(*old, name);
-    if (updated == *old) return Result::Ok();
-    if (updated.empty()) {
+    if (!HasLine(*content, name)) return Result::Ok();
+    DropLines(*content, name);
+    std::error_code error;
+    if (content->empty() && !std::filesystem::is_symlink(file, error)) {
         if (std::remove(file.c_str()) != 0) {
             return Result::Fail("Cannot remove \"" + file + "\": " + SystemErrorText(errno));
         }
         return Result::Ok();
     }
-    return WriteFileAtomically(file, updated, 0644);
+    return WriteFileAtomically(file, *content, 0644);
 }
 
 bool IsHiddenNameListed(const std::string& folder, std::string_view name) {
-    const auto content = ReadWholeFile(HiddenListFile(folder));
-    if (!content) return false;
-    bool present = false;
-    ForEachLine(*content,
-                [&](std::string_view line, std::string_view) { present |= line == name; });
-    return present;
+    const auto content = ReadWholeFile(HiddenListFile(folder), nullptr, kHiddenListLimit);
+    return content && HasLine(*content, name);
 }
 
 }  // namespace hn

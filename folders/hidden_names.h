@@ -18,9 +18,12 @@ bool CanListHiddenName(std::string_view name);
 
 // The `.hidden` file of `folder` ("" or "." for the current folder; a trailing slash is allowed).
 std::string HiddenListFile(const std::string& folder);
-// Lists `name` in the `.hidden` of `folder`; nothing changes when it is already listed.
+// Lists `name` in the `.hidden` of `folder` by appending one line, so a crash can at most leave
+// that line cut short; nothing changes when it is already listed. A name CanListHiddenName refuses
+// is refused.
 Result ListHiddenName(const std::string& folder, std::string_view name);
-// Takes `name` off the `.hidden` of `folder`; the file is removed when nothing is left in it.
+// Takes `name` off the `.hidden` of `folder`, rewriting it atomically; the file is removed when
+// nothing is left in it (a link to it is kept and its target emptied).
 Result UnlistHiddenName(const std::string& folder, std::string_view name);
 // True when `name` is listed in the `.hidden` of `folder`.
 bool IsHiddenNameListed(const std::string& folder, std::string_view name);

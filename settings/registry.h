@@ -38,6 +38,9 @@ long QueryValue(Key key, const std::string& name, char* data, std::uint32_t* siz
 long SetValue(Key key, const std::string& name, const char* data, std::uint32_t size);
 long CloseKey(Key key);
 
+// Text of a status these calls returned, for messages.
+std::string StatusText(long status);
+
 // Where the store of our own lives (empty on Windows, whose registry is the system's).
 std::string StoreLocation();
 

@@ -27,7 +27,27 @@ struct KeyEntry {
 };
 using Store = std::map<std::string, KeyEntry>;  // by folded full path
 
-constexpr long kIoFailed = 1016;  // ERROR_REGISTRY_IO_FAILED
+// A failure of the store file; its cause is kept for StatusText. The customer bit keeps the code
+// clear of the system's own.
+constexpr long kStoreFailed = 0x20000001;
+constexpr std::size_t kStoreLimit = std::size_t{16} << 20;
+
+std::string& LastCause() {
+    static std::string cause;
+    return cause;
+}
+
+long StoreFailed(std::string cause) {
+    LastCause() = std::move(cause);
+    return kStoreFailed;
+}
+
+// The cause part of a file error ("Cannot write \"<path>\": <cause>").
+std::string CauseOf(const std::string& reason, const std::string& path) {
+    const std::string prefix = "\"" + path + "\": ";
+    const auto at = reason.find(prefix);
+    return at == std::string::npos ? reason : reason.substr(at + prefix.size());
+}
 
 std::string Fold(std::string_view text) {
     std::string folded(text);
@@ -185,11 +205,26 @@ std::string ConfigHome() {
     return "/tmp";
 }
 
-// A store that cannot be read or parsed reads as empty.
+// The saved store; absent, unreadable or damaged, it reads as empty.
 Store Load() {
-    const auto text = ReadWholeFile(StoreLocation());
+    const auto text = ReadWholeFile(StoreLocation(), nullptr, kStoreLimit);
     if (!text) return {};
     return Parse(*text).value_or(Store{});
+}
+
+// The saved store before a change. One that exists but cannot be read fails, so the change does
+// not overwrite settings it never saw; a damaged one is replaced.
+long LoadForChange(Store& store) {
+    const std::string path = StoreLocation();
+    std::string reason;
+    const auto text = ReadWholeFile(path, &reason, kStoreLimit);
+    if (!text) {
+        if (!IsAbsent(path)) return StoreFailed(CauseOf(reason, path));
+        store = {};
+        return kSuccess;
+    }
+    store = Parse(*text).value_or(Store{});
+    return kSuccess;
 }
 
 long Save(const Store& store) {
@@ -197,19 +232,26 @@ long Save(const Store& store) {
     const std::string folder = path.substr(0, path.rfind('/'));
     ::mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0700);  // the config home itself
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return errno == EACCES || errno == EROFS ? kAccessDenied : kIoFailed;
+        return StoreFailed(SystemErrorText(errno));
     }
-    return WriteFileAtomically(path, Serialize(store), 0600).ok() ? kSuccess : kAccessDenied;
+    // Whatever mode the store had, it holds the password: only its owner may read it.
+    const Result written = WriteFileAtomically(path, Serialize(store), 0600, ModeRule::kAlwaysNew);
+    return written ? kSuccess : StoreFailed(CauseOf(written.reason(), path));
 }
 
 }  // namespace
 
 std::string StoreLocation() { return ConfigHome() + "/hidenooks/settings.reg"; }
 
+std::string StatusText(long status) {
+    return status == kStoreFailed ? LastCause() : "error " + std::to_string(status);
+}
+
 long CreateKey(Key root, const std::string& subKey, Key* result) {
     const std::string path = Resolve(root, subKey);
     if (path.empty()) return kInvalidParameter;
-    Store store = Load();
+    Store store;
+    if (const long status = LoadForChange(store); status != kSuccess) return status;
     bool changed = false;
     // Every level from the root down exists afterwards.
     for (std::size_t cut = path.find('\\');; cut = path.find('\\', cut + 1)) {
@@ -259,7 +301,8 @@ long QueryValue(Key key, const std::string& name, char* data, std::uint32_t* siz
 long SetValue(Key key, const std::string& name, const char* data, std::uint32_t size) {
     const auto open = OpenKeys().find(key);
     if (open == OpenKeys().end()) return kInvalidParameter;
-    Store store = Load();
+    Store store;
+    if (const long status = LoadForChange(store); status != kSuccess) return status;
     const auto entry = store.find(Fold(open->second));
     if (entry == store.end()) return kFileNotFound;
     entry->second.values[Fold(name)] = Value{name, std::string(data, size)};

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/platform_files.h"
 #include "settings/registry.h"
 
 namespace hn::reg {
@@ -52,5 +53,7 @@ long SetValue(Key key, const std::string& name, const char* data, std::uint32_t 
 long CloseKey(Key key) { return RegCloseKey(ToHandle(key)); }
 
 std::string StoreLocation() { return {}; }
+
+std::string StatusText(long status) { return SystemErrorText(static_cast<int>(status)); }
 
 }  // namespace hn::reg

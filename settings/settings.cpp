@@ -18,7 +18,7 @@ std::string StatusText(long status) {
         case reg::kInvalidParameter:
             return "the key path is not valid";
         default:
-            return "error " + std::to_string(status);
+            return reg::StatusText(status);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,40 @@ INSTANTIATE_TEST_SUITE_P(
                              "/d/\xe9t\xe9 \t\r\n\x01 x \r\n",
                              {{"/d/\xe9t\xe9 \t", "\x01 x "}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Reads `bytes` the plain way: one line at a time up to CR or LF, an LF after a CR skipped, and
+// the end of the file tested once per entry, before its path line.
+Entries ReadPlainly(const std::string& bytes) {
+    std::size_t pos = 0;
+    auto next = [&] {
+        std::string line;
+        while (pos < bytes.size() && bytes[pos] != '\r' && bytes[pos] != '\n') line += bytes[pos++];
+        if (pos < bytes.size() && bytes[pos++] == '\r' && pos < bytes.size() &&
+            bytes[pos] == '\n') {
+            ++pos;
+        }
+        return line;
+    };
+    Entries entries;
+    while (pos < bytes.size()) {
+        std::string path = next();
+        entries.emplace_back(path, next());
+    }
+    return entries;
+}
+
+TEST(ParseFolderList, MatchesAPlainLineByLineReading) {
+    // Bytes next to CR and LF in value, where a word-at-a-time scan could go wrong.
+    const char alphabet[] = {'a', '\r', '\n', '\x0b', '\x0c', '\x0e', '\x8a', '\x8d', '\0', '\xff'};
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes(random() % 70, ' ');
+        for (char& c : bytes) c = alphabet[random() % sizeof alphabet];
+        FolderTable table;
+        ParseFolderList(bytes, table);
+        ASSERT_EQ(EntriesOf(table), ReadPlainly(bytes)) << testing::PrintToString(bytes);
+    }
+}
 
 TEST(LoadFolderList, KeepsEveryEntryOfALargeFile) {
     test::Sandbox sandbox;

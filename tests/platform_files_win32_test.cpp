@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "common/platform_files.h"
 #include "tests/sandbox.h"
@@ -38,6 +40,37 @@ TEST(WriteFileAtomicallyOnWindows, KeepsTheOldFilesAttributesOrRefusesAReadOnlyO
         EXPECT_EQ(entries, 1) << c.name << ": no temporary file is left";
         SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);  // so the sandbox can go
     }
+}
+
+TEST(WriteFileAtomicallyOnWindows, RemovesItsOwnStaleTemporaryFilesOnly) {
+    test::Sandbox sandbox;
+    const std::string file = sandbox.path("Hn.mhn");
+    test::WriteFile(file, "old");
+    const std::string me = std::to_string(GetCurrentProcessId());
+    // An earlier process with this very id left its first temporary name behind.
+    test::WriteFile(file + ".tmp-" + me + "-0", "stale");
+    const std::set<std::string> kept = {"Hn.mhn", "Hn.mhn.tmp-notes", "Hn.mhn.bak",
+                                        "other.tmp-" + me + "-0"};
+    for (const auto& name : kept) {
+        if (name != "Hn.mhn") test::WriteFile(sandbox.path(name), "x");
+    }
+    ASSERT_TRUE(WriteFileAtomically(file, "new").ok());
+    EXPECT_EQ(test::ReadFile(file), "new");
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox.path())) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, kept);
+}
+
+TEST(ReadWholeFileOnWindows, RefusesFilesBeyondTheLimit) {
+    test::Sandbox sandbox;
+    const std::string file = sandbox.path("Hn.mhn");
+    test::WriteFile(file, "0123456789");
+    std::string reason;
+    EXPECT_FALSE(ReadWholeFile(file, &reason, 9).has_value());
+    EXPECT_NE(reason.find("larger than"), std::string::npos) << reason;
+    EXPECT_EQ(ReadWholeFile(file, &reason, 10), "0123456789");
 }
 
 TEST(ProgramFolderOnWindows, IsTheFolderOfTheRunningProgram) {

@@ -1,5 +1,6 @@
 // Our own settings store: where it lives, how it is written, and how it copes with damage.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,32 @@ TEST_F(RegistryPosixTest, MalformedSubKeysTouchNoOtherKey) {
             << bad;
     }
     EXPECT_FALSE(std::filesystem::exists(reg::StoreLocation()));
+}
+
+TEST_F(RegistryPosixTest, EveryWriteLeavesTheStoreToItsOwnerAlone) {
+    ASSERT_TRUE(WriteSetting("HNConfig", "Password", "x", true).ok());
+    ASSERT_EQ(chmod(reg::StoreLocation().c_str(), 0644), 0);
+    ASSERT_TRUE(WriteSetting("HNConfig", "Password", "y", true).ok());
+    struct stat st {};
+    ASSERT_EQ(stat(reg::StoreLocation().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(RegistryPosixTest, FailuresNameTheirCauseAndKeepTheStore) {
+    // A config home whose parent is missing.
+    setenv("XDG_CONFIG_HOME", env_.sandbox().path("missing/deeper").c_str(), 1);
+    Result result = WriteSetting("HNConfig", "Password", "x", true);
+    EXPECT_NE(result.reason().find("No such file or directory"), std::string::npos)
+        << result.reason();
+    setenv("XDG_CONFIG_HOME", env_.sandbox().path().c_str(), 1);
+
+    // A store too large to read is not overwritten by a store that never saw its settings.
+    ASSERT_TRUE(WriteSetting("HNConfig", "Password", "x", true).ok());
+    ASSERT_EQ(truncate(reg::StoreLocation().c_str(), off_t{40} << 20), 0);
+    result = WriteSetting("HNConfig", "Password", "y", true);
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.reason().find("larger than"), std::string::npos) << result.reason();
+    EXPECT_EQ(std::filesystem::file_size(reg::StoreLocation()), std::uintmax_t{40} << 20);
 }
 
 }  // namespace

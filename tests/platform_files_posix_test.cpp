@@ -1,0 +1,198 @@
+// The three files the program writes keep their links, owners and modes, refuse hostile
+// stand-ins and leave no temporary files of dead writers behind.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/platform_files.h"
+#include "tests/written_files.h"
+
+namespace hn::test {
+namespace {
+
+TEST_F(WrittenFilesTest, ALinkIsWrittenThroughAndStays) {
+    for (const Kind& kind : kKinds) {
+        const std::string folder = FolderFor(kind);
+        const std::string file = folder + "/" + kind.file;
+        const std::string elsewhere = sandbox_.path("t" + std::to_string(next_++) + "/target");
+        fs::create_directory(fs::path(elsewhere).parent_path());
+        WriteFile(elsewhere, kind.before);
+        fs::create_symlink(elsewhere, file);
+
+        const Result result = kind.write(folder);
+        ASSERT_TRUE(result.ok()) << kind.name << ": " << result.reason();
+        EXPECT_TRUE(fs::is_symlink(file)) << kind.name;
+        EXPECT_EQ(fs::read_symlink(file), elsewhere) << kind.name;
+        EXPECT_TRUE(Written(kind, ReadFile(elsewhere))) << kind.name;
+        EXPECT_EQ(Entries(fs::path(elsewhere).parent_path()), std::set<std::string>{"target"})
+            << kind.name;
+    }
+}
+
+TEST_F(WrittenFilesTest, RevealingTheLastNameThroughALinkEmptiesItsTarget) {
+    const std::string target = sandbox_.path("target");
+    WriteFile(target, "Old\n");
+    fs::create_symlink(target, sandbox_.path(".hidden"));
+    ASSERT_TRUE(UnlistHiddenName(sandbox_.path(), "Old").ok());
+    EXPECT_TRUE(fs::is_symlink(sandbox_.path(".hidden")));
+    EXPECT_EQ(ReadFile(target), "");
+}
+
+TEST_F(WrittenFilesTest, ADanglingLinkIsRefusedAndNothingIsCreated) {
+    for (const Kind& kind : kKinds) {
+        const std::string folder = FolderFor(kind);
+        const std::string file = folder + "/" + kind.file;
+        const std::string missing = sandbox_.path("nowhere/target");
+        fs::create_symlink(missing, file);
+
+        const Result result = kind.write(folder);
+        EXPECT_FALSE(result.ok()) << kind.name;
+        EXPECT_NE(result.reason().find("link to a file that does not exist"), std::string::npos)
+            << kind.name << ": " << result.reason();
+        EXPECT_TRUE(fs::is_symlink(file)) << kind.name;
+        EXPECT_FALSE(fs::exists(sandbox_.path("nowhere"))) << kind.name;
+    }
+}
+
+TEST_F(WrittenFilesTest, OwnerAndModeAreKeptAndTheStoreStaysPrivate) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    for (const Kind& kind : kKinds) {
+        const std::string folder = FolderFor(kind);
+        const std::string file = folder + "/" + kind.file;
+        WriteFile(file, kind.before);
+        ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(file.c_str(), 0664), 0);
+
+        const Result result = kind.write(folder);
+        ASSERT_TRUE(result.ok()) << kind.name << ": " << result.reason();
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u) << kind.name;
+        EXPECT_EQ(st.st_gid, 65534u) << kind.name;
+        const bool store = std::string(kind.file).ends_with("settings.reg");
+        EXPECT_EQ(st.st_mode & 07777, store ? 0600u : 0664u) << kind.name;
+    }
+}
+
+TEST_F(WrittenFilesTest, AReadOnlyFileIsLeftAsItWas) {
+    for (const Kind& kind : kKinds) {
+        const std::string folder = FolderFor(kind);
+        const std::string file = folder + "/" + kind.file;
+        WriteFile(file, kind.before);
+        ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+
+        const Result result = kind.write(folder);
+        EXPECT_FALSE(result.ok()) << kind.name;
+        const bool saysWhy = result.reason().find("read-only") != std::string::npos ||
+                             result.reason().find("Permission denied") != std::string::npos;
+        EXPECT_TRUE(saysWhy) << kind.name << ": " << result.reason();
+        EXPECT_EQ(ReadFile(file), kind.before) << kind.name;
+    }
+}
+
+TEST_F(WrittenFilesTest, StaleTemporaryFilesOfDeadWritersGoAndNoOtherFile) {
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string me = std::to_string(getpid());
+    const std::string gone = std::to_string(dead);
+    for (const Kind& kind : kKinds) {
+        const std::string folder = FolderFor(kind);
+        const std::string file = folder + "/" + kind.file;
+        const std::string name = fs::path(file).filename().string();
+        const std::string parent = fs::path(file).parent_path().string();
+        WriteFile(file, kind.before);
+        // An earlier run with this very process id left its first temporary name behind.
+        const std::set<std::string> stale = {name + ".tmp-" + me + "-0",
+                                             name + ".tmp-" + gone + "-7",
+                                             name + ".tmp-" + gone + "-0123456789abcdef"};
+        const std::set<std::string> others = {
+            name + ".tmp-1-00ff",  // process 1 lives
+            name + ".tmp-notes",  name + ".tmp-" + gone + "-xyz", name + ".tmp-" + gone,
+            name + ".bak",        "other.tmp-" + gone + "-1"};
+        for (const auto& set : {stale, others}) {
+            for (const auto& extra : set) WriteFile(parent + "/" + extra, "x");
+        }
+
+        const Result result = kind.write(folder);
+        ASSERT_TRUE(result.ok()) << kind.name << ": " << result.reason();
+        std::set<std::string> expected = others;
+        expected.insert(name);
+        // Appending makes no temporary file, so hiding does not look for them.
+        if (std::string(kind.name) == "hide") expected.insert(stale.begin(), stale.end());
+        EXPECT_EQ(Entries(parent), expected) << kind.name;
+    }
+}
+
+TEST_F(WrittenFilesTest, PlantedStandInsAreRefusedWithoutWaiting) {
+    alarm(20);  // a FIFO that blocks would otherwise hang the run
+    for (const Kind& kind : kKinds) {
+        for (const char* standIn : {"fifo", "device"}) {
+            const std::string folder = FolderFor(kind);
+            const std::string file = folder + "/" + kind.file;
+            if (std::string(standIn) == "fifo") {
+                ASSERT_EQ(mkfifo(file.c_str(), 0666), 0);
+            } else {
+                fs::create_symlink("/dev/zero", file);
+            }
+            const Result result = kind.write(folder);
+            EXPECT_FALSE(result.ok()) << kind.name << ", " << standIn;
+            EXPECT_NE(result.reason().find("not a regular file"), std::string::npos)
+                << kind.name << ", " << standIn << ": " << result.reason();
+            EXPECT_EQ(fs::symlink_status(file).type(),
+                      *standIn == 'f' ? fs::file_type::fifo : fs::file_type::symlink);
+
+            FolderTable table;
+            EXPECT_FALSE(LoadFolderList(table, file).ok()) << standIn;
+            EXPECT_FALSE(EnsureDataFile(file).ok()) << standIn;
+            EXPECT_FALSE(IsHiddenNameListed(folder, "Old")) << standIn;
+            setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+            EXPECT_EQ(ReadSetting("HNConfig", "Note", false), "") << standIn;
+        }
+    }
+    alarm(0);
+}
+
+TEST_F(WrittenFilesTest, FilesBeyondTheirSizeLimitAreRefused) {
+    struct Case {
+        const char* file;
+        off_t size;
+    };
+    for (const Case& c : {Case{"Hn.mhn", off_t{5} << 30}, Case{".hidden", off_t{80} << 20}}) {
+        const std::string file = sandbox_.path(c.file);
+        WriteFile(file, "a\n");
+        ASSERT_EQ(truncate(file.c_str(), c.size), 0);  // sparse: takes no room
+        if (std::string(c.file) == "Hn.mhn") {
+            FolderTable table;
+            const Result load = LoadFolderList(table, file);
+            EXPECT_FALSE(load.ok());
+            EXPECT_NE(load.reason().find("larger than"), std::string::npos) << load.reason();
+        } else {
+            const Result hide = ListHiddenName(sandbox_.path(), "New");
+            EXPECT_FALSE(hide.ok());
+            EXPECT_NE(hide.reason().find("larger than"), std::string::npos) << hide.reason();
+        }
+        EXPECT_EQ(fs::file_size(file), static_cast<std::uintmax_t>(c.size));
+        fs::remove(file);
+    }
+}
+
+TEST_F(WrittenFilesTest, NewFilesGetTheirModeUnderTheUmask) {
+    const mode_t old = umask(022);
+    for (const Kind& kind : kKinds) {
+        if (std::string(kind.name) == "reveal") continue;  // reveals nothing in a missing list
+        const std::string folder = FolderFor(kind);
+        ASSERT_TRUE(kind.write(folder).ok()) << kind.name;
+        struct stat st {};
+        ASSERT_EQ(stat((folder + "/" + kind.file).c_str(), &st), 0);
+        const mode_t expected = std::string(kind.file) == ".hidden"  ? 0644
+                                : std::string(kind.file) == "Hn.mhn" ? 0644
+                                                                     : 0600;
+        EXPECT_EQ(st.st_mode & 07777, expected) << kind.name;
+    }
+    umask(old);
+}
+
+}  // namespace
+}  // namespace hn::test
