@@ -117,6 +117,22 @@ public:
     }
 };
 
+// Real message boxes under a style that puts icons on dialog buttons, for one scope.
+class RealBoxesWithButtonIcons {
+public:
+    RealBoxesWithButtonIcons() : previous_(QApplication::style()->name()) {
+        QApplication::setStyle(new ButtonIconStyle);
+        testing::Disable();
+    }
+    ~RealBoxesWithButtonIcons() {
+        testing::Enable();
+        QApplication::setStyle(previous_);
+    }
+
+private:
+    QString previous_;
+};
+
 // Every window of the program, built on the sandbox; a missing folder makes a red row.
 std::vector<std::unique_ptr<QWidget>> AllWindows(UiSandbox& box) {
     fs::create_directory(box.path("kept"));
@@ -154,9 +170,8 @@ private Q_SLOTS:
 
 void LookTest::messageBoxesArePlain() {
     UiSandbox box;
-    QApplication::setStyle(new ButtonIconStyle);
+    RealBoxesWithButtonIcons real;
     AppPalette dark(DarkPalette());
-    testing::Disable();
     struct Case {
         bool question;
         QStringList buttons;
@@ -190,8 +205,6 @@ void LookTest::messageBoxesArePlain() {
         }
         QVERIFY(seen);
     }
-    testing::Enable();
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
 
 void LookTest::darkThemeChangesNothing() {
