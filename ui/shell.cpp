@@ -45,7 +45,7 @@ int RunBox(QWidget* parent, const QString& text, QMessageBox::StandardButtons bu
     const int answer = box.exec();
     // The keyboard goes back to the window the box was shown over, also where no window manager
     // hands it back.
-    if (parent) parent->window()->activateWindow();
+    if (parent && parent->window()->isVisible()) parent->window()->activateWindow();
     return answer;
 }
 
