@@ -47,13 +47,19 @@ expect() {
         fail "no window titled \"$1\" appeared"
         return 1
     }
-    sleep 0.3
     local name
     for name in _NET_WM_NAME WM_NAME; do
         local shown
         shown=$(property "$id" "$name")
         [ "$shown" = "$1" ] || fail "$name of \"$1\" is \"$shown\""
     done
+    # The window takes the keyboard itself: nothing here gives it the focus.
+    for _ in $(seq 100); do
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && break
+        sleep 0.1
+    done
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] || fail "\"$1\" did not take the keyboard"
+    sleep 0.2
     echo "ok: \"$1\""
 }
 
