@@ -35,7 +35,6 @@ std::string DataFile() {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("hidenooks"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Hidenooks"));
     QApplication::setDesktopFileName(QStringLiteral("hidenooks"));
     QApplication::setWindowIcon(hn::ui::ProgramIcon());
     QApplication::setQuitOnLastWindowClosed(true);

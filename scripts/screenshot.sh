@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Starts the program's windows under Xvfb (a virtual X display) and saves pictures of them:
-# docs/main-window.png (the main window with sample folders, for the README) and
-# docs/password-window.png. The sample folders, data file and settings store live in a temporary
-# folder that is removed afterwards; nothing of the user's is touched.
+# Makes the pictures in docs/: starts the program's windows under Xvfb (a virtual X display, no
+# window manager) and saves docs/password-window.png, docs/main-window.png (five sample folders:
+# three hidden, one visible, one missing, the visible one selected), docs/folder-select.png,
+# docs/comments.png and docs/set-password.png. The sample folders, data file and settings store
+# live in a temporary folder that is removed afterwards; nothing of the user's is touched.
+# Installs only what the pictures need: the build packages, GoogleTest (the picture tool is built
+# beside the window tests), Xvfb and xauth.
 # Usage: scripts/screenshot.sh [OUTPUT_FOLDER]   (default: docs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-docs}"
-scripts/setup.sh test
+scripts/setup.sh pictures
 cmake -S . -B build-screenshot -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHN_BUILD_BENCHMARKS=OFF \
-    >/dev/null
+    -DHN_WINDOWS_BUILD_DIR= >/dev/null
 cmake --build build-screenshot --target hn_screenshot >/dev/null
 mkdir -p "$out"
 # A 96 dots-per-inch screen, where 15 twips make one pixel as the layouts assume.

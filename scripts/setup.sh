@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, skipping those already there.
-# Usage: scripts/setup.sh run|test
+# Usage: scripts/setup.sh run|pictures|test
 set -euo pipefail
 
 build_packages=(build-essential cmake ninja-build pkg-config libsodium-dev qt6-base-dev qt6-svg-dev libgl-dev)
 test_packages=(libgtest-dev googletest libbenchmark-dev clang-format xvfb xauth
-               g++-mingw-w64-x86-64-posix wine64)
+               xdotool x11-utils desktop-file-utils g++-mingw-w64-x86-64-posix wine64)
 
 case "${1:-}" in
     run) wanted=("${build_packages[@]}") ;;
+    pictures) wanted=("${build_packages[@]}" libgtest-dev xvfb xauth) ;;
     test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+    *) echo "usage: $0 run|pictures|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,6 +1,7 @@
 #include "ui/FolderSelect.h"
 
 #include <QDir>
+#include <QKeyEvent>
 #include <QStorageInfo>
 #include <QStyle>
 #include <algorithm>
@@ -9,14 +10,37 @@
 #include "ui/shell.h"
 
 namespace hn::ui {
+namespace {
+
+// The icon as it is, also on the selected row, where it would take the theme's highlight tint.
+QIcon Untinted(const QIcon& icon, qreal pixelRatio) {
+    const QPixmap picture = icon.pixmap(QSize(16, 16), pixelRatio);
+    QIcon plain;
+    plain.addPixmap(picture, QIcon::Normal);
+    plain.addPixmap(picture, QIcon::Selected);
+    return plain;
+}
+
+}  // namespace
 
 DirList::DirList(QWidget* parent) : QListWidget(parent) {
     setUniformItemSizes(true);
     setIconSize(QSize(16, 16));
     setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        if (item) setPath(item->data(Qt::UserRole).toString());
-    });
+    connect(this, &QListWidget::itemDoubleClicked, this, &DirList::Enter);
+}
+
+void DirList::Enter(QListWidgetItem* item) {
+    if (item) setPath(item->data(Qt::UserRole).toString());
+}
+
+void DirList::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Enter(currentItem());
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 bool DirList::setPath(const QString& folder) {
@@ -28,8 +52,8 @@ bool DirList::setPath(const QString& folder) {
                       QDir::Name | QDir::IgnoreCase);
 
     clear();
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirIcon);
+    const QIcon open = Untinted(style()->standardIcon(QStyle::SP_DirOpenIcon), devicePixelRatioF());
+    const QIcon closed = Untinted(style()->standardIcon(QStyle::SP_DirIcon), devicePixelRatioF());
     // The chain of ancestors: "/", then each level down to the folder itself.
     QStringList levels;
     for (QString p = clean; !p.isEmpty();) {
@@ -65,6 +89,7 @@ FolderSelect::FolderSelect(AppState& state, QWidget* parent)
       state_(state) {
     setObjectName(QStringLiteral("FolderSelect"));
     setWindowTitle(QStringLiteral("Select Folder"));
+    setAccessibleName(windowTitle());
     setWindowIcon(ProgramIcon());
     state_.folderSelect = this;
 
@@ -104,6 +129,10 @@ FolderSelect::FolderSelect(AppState& state, QWidget* parent)
     XPButton202 = MakeButton(this, QStringLiteral("XPButton202"), QStringLiteral("Close"));
     PlaceTw(XPButton202, 5640, 5640, 1332, 372);
 
+    XPLabel201->setBuddy(XPText201);
+    XPLabel202->setBuddy(XPText202);
+    Drive1->setAccessibleName(QStringLiteral("Drive"));
+    Dir1->setAccessibleName(QStringLiteral("Folder"));
     setTabOrder(XPText201, XPButton205);
     setTabOrder(XPButton205, XPButton202);
     setTabOrder(XPButton202, Drive1);

@@ -15,7 +15,7 @@
 namespace hn::ui {
 
 // A classic directory list: the current folder's ancestors from the root down, the folder itself,
-// then its subfolders; a double-click enters a folder.
+// then its subfolders; a double-click or Return enters a folder.
 class DirList : public QListWidget {
     Q_OBJECT
 public:
@@ -28,7 +28,11 @@ public:
 signals:
     void pathChanged(const QString& path);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void Enter(QListWidgetItem* item);
     QString path_;
 };
 

@@ -8,6 +8,7 @@ GetCommentsForm::GetCommentsForm(AppState& state, QWidget* parent)
     : FixedDialog(parent, {}, 3864, 1812, Exit::OnlyByLeave, Place::Centred), state_(state) {
     setObjectName(QStringLiteral("GetCommentsForm"));
     setWindowTitle(QStringLiteral("Enter Folder Comments"));
+    setAccessibleName(windowTitle());
     setWindowIcon(NoIcon());
     state_.getCommentsForm = this;
 
@@ -21,6 +22,7 @@ GetCommentsForm::GetCommentsForm(AppState& state, QWidget* parent)
     XPButton201 = MakeButton(this, QStringLiteral("XPButton201"), QStringLiteral("Close"));
     PlaceTw(XPButton201, 1320, 1320, 1212, 372);
 
+    Label1->setBuddy(XPText201);
     setTabOrder(XPText201, XPButton201);
     XPText201->setFocus();
     connect(XPButton201, &QPushButton::clicked, this, &GetCommentsForm::CloseClicked);

@@ -6,6 +6,7 @@
 #include "folders/folder_ops.h"
 #include "ui/FolderSelect.h"
 #include "ui/GetCommentsForm.h"
+#include "ui/row_delegate.h"
 #include "ui/shell.h"
 
 namespace hn::ui {
@@ -17,6 +18,7 @@ MainForm::MainForm(AppState& state)
       model_(new FolderListModel(this)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Hidenooks"));
+    setAccessibleName(windowTitle());
     setWindowIcon(ProgramIcon());
     ApplyWindowLook(this, 10344, 6372);
     state_.mainForm = this;
@@ -31,6 +33,11 @@ MainForm::MainForm(AppState& state)
     XPLV1->setSelectionBehavior(QAbstractItemView::SelectRows);
     XPLV1->setSelectionMode(QAbstractItemView::SingleSelection);
     XPLV1->setEditTriggers(QAbstractItemView::NoEditTriggers);  // no in-place editing
+    XPLV1->setTabKeyNavigation(false);  // Tab leaves the list; the arrows move between rows
+    XPLV1->setItemDelegate(new RowDelegate(XPLV1));
+    XPLV1->setAccessibleName(QStringLiteral("Current Hidenooks"));
+    XPLV1->setAccessibleDescription(
+        QStringLiteral("Checked=Invisible, Red=Folder no longer exists"));
     XPLV1->setContextMenuPolicy(Qt::NoContextMenu);
     XPLV1->setWordWrap(false);
     XPLV1->setTextElideMode(Qt::ElideRight);
@@ -46,11 +53,7 @@ MainForm::MainForm(AppState& state)
     XPLV1->setFont(tahoma);
     XPLV1->horizontalHeader()->setFont(tahoma);
     XPLV1->verticalHeader()->setDefaultSectionSize(QFontMetrics(tahoma).height() + 4);
-    XPLV1->setStyleSheet(
-        QStringLiteral("QTableView { gridline-color: rgb(192,192,192); background: white;"
-                       " selection-background-color: rgb(198,214,248); selection-color: black; }"
-                       "QTableView::item:selected { border-top: 1px solid rgb(0,0,192);"
-                       " border-bottom: 1px solid rgb(0,0,192); }"));
+    UseListGrid(XPLV1);
 
     Label1 = MakeLabel(XPFrame201, QStringLiteral("Label1"), QStringLiteral("Checked=Invisible"),
                        240, 5040, 1572, 252);
@@ -73,7 +76,8 @@ MainForm::MainForm(AppState& state)
     XPButton204 = button("XPButton204", "Open Folder", 5040);
     XPButton206 = button("XPButton206", "Remove From List", 6240);
     XPButton2010 = button("XPButton2010", "Close", 8760);
-    // Two-line captions, as the original's 1092 x 492 buttons show them.
+    // A button is 1092 twips wide, too narrow for most captions on one line: break them at the
+    // space nearest the middle, keeping the one-line text as the button's name.
     for (QPushButton* b : {XPButton201, XPButton202, XPButton203, XPButton207, XPButton204,
                            XPButton206, XPButton2010}) {
         const QString text = b->text();
@@ -99,6 +103,15 @@ MainForm::MainForm(AppState& state)
     setTabOrder(XPButton206, XPButton207);
 
     connect(XPLV1, &QTableView::clicked, this, &MainForm::ItemClicked);
+    // The current row is always the selected one, however it moved (arrows, or the first row
+    // when the list takes the focus), and the item buttons follow it as they follow a click.
+    connect(XPLV1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!current.isValid()) return;
+                XPLV1->selectionModel()->select(
+                    current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                ItemClicked(current);
+            });
     connect(XPButton201, &QPushButton::clicked, this, &MainForm::AddExistingFolder);
     connect(XPButton202, &QPushButton::clicked, this, &MainForm::CreateNewFolder);
     connect(XPButton203, &QPushButton::clicked, this, &MainForm::MakeVisible);

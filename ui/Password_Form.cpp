@@ -17,6 +17,7 @@ Password_Form::Password_Form(AppState& state)
       state_(state) {
     setObjectName(QStringLiteral("Password_Form"));
     setWindowTitle(QStringLiteral("Enter Password"));
+    setAccessibleName(windowTitle());
     setWindowIcon(PasswordFormIcon());
     ApplyWindowLook(this, 4332, 1692);
     state_.passwordForm = this;
@@ -28,6 +29,7 @@ Password_Form::Password_Form(AppState& state)
     Text1 = MakeTextField(XPFrame201, QStringLiteral("Text1"));
     PlaceTw(Text1, 1680, 360, 2052, 288);
     SetMask(Text1, QLatin1Char('*'));
+    Label1->setBuddy(Text1);
     Command1 = MakeButton(XPFrame201, QStringLiteral("Command1"), QStringLiteral("OK"));
     PlaceTw(Command1, 720, 816, 972, 372);
     Command2 = MakeButton(XPFrame201, QStringLiteral("Command2"), QStringLiteral("Cancel"));
@@ -51,6 +53,9 @@ void Password_Form::Start() {
     if (hn::PasswordIsSet()) {
         CentreOnScreen(this);
         show();
+        // Without a window manager nobody else gives the new window the keyboard.
+        raise();
+        activateWindow();
         Text1->setFocus();
         return;
     }

@@ -9,6 +9,7 @@ SetPassword::SetPassword(AppState& state, QWidget* parent)
     : FixedDialog(parent, {}, 4092, 2412, Exit::OnlyByLeave, Place::Centred), state_(state) {
     setObjectName(QStringLiteral("SetPassword"));
     setWindowTitle(QStringLiteral("Set Passwords"));
+    setAccessibleName(windowTitle());
     setWindowIcon(NoIcon());
     state_.setPassword = this;
 
@@ -41,6 +42,8 @@ SetPassword::SetPassword(AppState& state, QWidget* parent)
     SetMask(Text1, square);
     SetMask(Text2, square);
 
+    Label1->setBuddy(Text1);
+    Label2->setBuddy(Text2);
     setTabOrder(Text1, Text2);
     setTabOrder(Text2, Command1);
     setTabOrder(Command1, Command3);

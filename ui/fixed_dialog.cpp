@@ -23,6 +23,15 @@ void FixedDialog::Leave() {
     accept();
 }
 
+void FixedDialog::done(int result) {
+    QDialog::done(result);
+    // The keyboard goes back to the window that opened the dialog, also where no window manager
+    // hands it back.
+    if (QWidget* owner = parentWidget(); owner && owner->window()->isVisible()) {
+        owner->window()->activateWindow();
+    }
+}
+
 void FixedDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         event->accept();

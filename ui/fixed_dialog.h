@@ -20,6 +20,7 @@ protected:
     // Closes the dialog through its own button.
     void Leave();
 
+    void done(int result) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -67,6 +67,10 @@ QVariant FolderListModel::data(const QModelIndex& index, int role) const {
         case Qt::CheckStateRole:
             if (index.column() != 0) return {};
             return (row.flags & kChecked) ? Qt::Checked : Qt::Unchecked;
+        case Qt::AccessibleDescriptionRole:
+            // The state that the check box and the colour show, as words.
+            if (!(row.flags & kExists)) return QStringLiteral("Folder no longer exists");
+            return (row.flags & kChecked) ? QStringLiteral("Invisible") : QStringLiteral("Visible");
         default:
             return {};
     }

@@ -29,11 +29,43 @@ QFont NamedFont(const QString& family, int pointSize) {
     return font;
 }
 
+QPalette ProgramPalette() {
+    const QColor black(0, 0, 0);
+    const QColor white(255, 255, 255);
+    const QColor greyText(96, 96, 96);  // 4.5:1 and more on the background and on white
+    QPalette palette;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, black);
+        palette.setColor(group, QPalette::Text, black);
+        palette.setColor(group, QPalette::ButtonText, black);
+        palette.setColor(group, QPalette::HighlightedText, black);
+        palette.setColor(group, QPalette::PlaceholderText, greyText);
+    }
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText,
+          QPalette::PlaceholderText}) {
+        palette.setColor(QPalette::Disabled, role, greyText);
+    }
+    palette.setColor(QPalette::All, QPalette::Window, kBackground);
+    palette.setColor(QPalette::All, QPalette::Button, kBackground);
+    palette.setColor(QPalette::All, QPalette::Base, white);
+    palette.setColor(QPalette::All, QPalette::AlternateBase, QColor(240, 240, 240));
+    palette.setColor(QPalette::All, QPalette::Highlight, kSelection);
+    palette.setColor(QPalette::All, QPalette::ToolTipBase, QColor(255, 255, 225));
+    palette.setColor(QPalette::All, QPalette::ToolTipText, black);
+    palette.setColor(QPalette::All, QPalette::BrightText, white);
+    palette.setColor(QPalette::All, QPalette::Light, white);
+    palette.setColor(QPalette::All, QPalette::Midlight, QColor(240, 240, 240));
+    palette.setColor(QPalette::All, QPalette::Mid, QColor(160, 160, 160));
+    palette.setColor(QPalette::All, QPalette::Dark, QColor(128, 128, 128));
+    palette.setColor(QPalette::All, QPalette::Shadow, QColor(64, 64, 64));
+    palette.setColor(QPalette::All, QPalette::Link, QColor(0, 0, 192));
+    palette.setColor(QPalette::All, QPalette::LinkVisited, QColor(96, 0, 160));
+    return palette;
+}
+
 void ApplyWindowLook(QWidget* window, int clientWidthTw, int clientHeightTw) {
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, kBackground);
-    palette.setColor(QPalette::Button, kBackground);
-    window->setPalette(palette);
+    window->setPalette(ProgramPalette());
     window->setAutoFillBackground(true);
     window->setFont(NamedFont(QStringLiteral("MS Sans Serif"), 8));
     window->setFixedSize(Tw(clientWidthTw), Tw(clientHeightTw));
@@ -78,7 +110,8 @@ QIcon IconFromSvg(const QString& resource) {
     return QIcon(new SvgIconEngine(resource));
 }
 
-// Shows every character of a line edit as one fixed character.
+// Shows every character of a line edit as one fixed character. A style rather than a style
+// sheet: a style sheet would take the field's colours from the desktop's theme again.
 class MaskStyle : public QProxyStyle {
 public:
     explicit MaskStyle(QChar mask) : mask_(mask) {}
@@ -90,6 +123,16 @@ public:
 
 private:
     QChar mask_;
+};
+
+// Light grey grid lines for the folder list.
+class GridStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_Table_GridLineColor) return static_cast<int>(qRgb(192, 192, 192));
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
 };
 
 // The one button style: a light gradient face, a dark blue rounded border, grey when disabled.
@@ -160,9 +203,16 @@ QLineEdit* MakeTextField(QWidget* parent, const QString& objectName) {
 }
 
 void SetMask(QLineEdit* field, QChar mask) {
+    auto* style = new MaskStyle(mask);
+    style->setParent(field);
+    field->setStyle(style);
     field->setEchoMode(QLineEdit::Password);
-    field->setStyleSheet(
-        QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(mask.unicode()));
+}
+
+void UseListGrid(QAbstractItemView* view) {
+    auto* style = new GridStyle;
+    style->setParent(view);
+    view->setStyle(style);
 }
 
 QIcon ProgramIcon() {
@@ -209,7 +259,8 @@ void XPFrame::paintEvent(QPaintEvent*) {
         const int left = kRadius;
         const QRect text(left, 0, metrics.horizontalAdvance(caption_) + 6, metrics.height());
         painter.fillRect(text, kBackground);
-        painter.setPen(border_);
+        // A light border (SetPassword's lilac) would make a faint caption: use the dark blue.
+        painter.setPen(border_.lightness() > 128 ? kFrameBlue : border_);
         painter.drawText(text, Qt::AlignCenter, caption_);
     }
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QColor>
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -24,11 +26,16 @@ inline const QColor kBackground{224, 224, 224};
 inline const QColor kFrameBlue{0, 0, 192};
 inline const QColor kFrameLilac{128, 128, 255};
 inline const QColor kMissingRed{192, 0, 0};
+inline const QColor kSelection{198, 214, 248};
+
+// Every colour role the windows use, in every group, so that no theme (a dark one included) can
+// put its own text or field colours into the program's light windows.
+QPalette ProgramPalette();
 
 // The named font at its point size, or the nearest sans serif at that size when not installed.
 QFont NamedFont(const QString& family, int pointSize);
 
-// Background colour, fixed client size in twips, and the window's font (MS Sans Serif 8).
+// The program's palette, fixed client size in twips, and the window's font (MS Sans Serif 8).
 void ApplyWindowLook(QWidget* window, int clientWidthTw, int clientHeightTw);
 // Moves a top-level window to the centre of its screen.
 void CentreOnScreen(QWidget* window);
@@ -44,6 +51,8 @@ QPushButton* MakeButton(QWidget* parent, const QString& objectName, const QStrin
 QLineEdit* MakeTextField(QWidget* parent, const QString& objectName);
 // Shows every character of `field` as `mask`.
 void SetMask(QLineEdit* field, QChar mask);
+// The folder list's grid colour.
+void UseListGrid(QAbstractItemView* view);
 
 // Icons drawn by us, rendered from the SVG resources.
 QIcon ProgramIcon();

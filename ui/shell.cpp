@@ -1,11 +1,13 @@
 #include "ui/shell.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <deque>
 
+#include "ui/look.h"
 #include "ui/native_shell.h"
 
 namespace hn::ui {
@@ -37,7 +39,14 @@ int RunBox(QWidget* parent, const QString& text, QMessageBox::StandardButtons bu
                     parent);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
-    return box.exec();
+    box.setPalette(ProgramPalette());
+    // Some styles put their own icons on OK, Yes and No; the boxes have none.
+    for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon());
+    const int answer = box.exec();
+    // The keyboard goes back to the window the box was shown over, also where no window manager
+    // hands it back.
+    if (parent && parent->window()->isVisible()) parent->window()->activateWindow();
+    return answer;
 }
 
 }  // namespace
