@@ -132,11 +132,12 @@ Result SetNtfsWord(const std::string& path, std::uint32_t word) {
     const unsigned char bytes[4] = {
         static_cast<unsigned char>(bits >> 24), static_cast<unsigned char>(bits >> 16),
         static_cast<unsigned char>(bits >> 8), static_cast<unsigned char>(bits)};
+    // Windows never reads the stream an older version left under user.DOSATTRIB. It goes first:
+    // removing a stream marks the folder for archiving.
+    (void)::removexattr(path.c_str(), kDosName);
     if (::setxattr(path.c_str(), kNtfsName, bytes, sizeof bytes, 0) != 0) {
         return Failed(path, hide, SystemErrorText(errno));
     }
-    // Windows never reads the stream an older version left under user.DOSATTRIB.
-    (void)::removexattr(path.c_str(), kDosName);
     Result mirrored = MirrorHidden(path, hide, false);
     if (!mirrored && old) (void)PutRaw(path, kNtfsName, old);
     return mirrored ? mirrored : Failed(path, hide, mirrored.reason());

@@ -34,7 +34,7 @@ TEST_F(FolderOpsTest, MakeHiddenFolderCreatesMissingLevelsAndHidesOnlyTheLast) {
     EXPECT_TRUE(IsFolderHidden(At("A/B/C")));
     EXPECT_FALSE(IsFolderHidden(At("A/B")));
     EXPECT_FALSE(IsFolderHidden(At("A")));
-    EXPECT_EQ(attr::GetFileAttributes(At("A/B")), attr::kDirectory);
+    EXPECT_EQ(attr::GetFileAttributes(At("A/B")), test::NewFolderWord());
 }
 
 TEST_F(FolderOpsTest, MakeHiddenFolderOnAnExistingFolderOnlyHidesIt) {

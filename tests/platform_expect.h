@@ -26,6 +26,11 @@ inline std::uint32_t NewFileWord() {
     return OnWindows() || DriveUnderTest() == "ntfs" ? attr::kArchive : attr::kNormal;
 }
 
+// The word of a folder just made: NTFS marks it for archiving.
+inline std::uint32_t NewFolderWord() {
+    return attr::kDirectory | (DriveUnderTest() == "ntfs" ? attr::kArchive : 0);
+}
+
 // True where a folder's word keeps Hidden and System and drops the other settable bits: Wine, and
 // drives where `.hidden` is the only store.
 inline bool KeepsOnlyHiddenAndSystem() { return UnderWine() || DriveUnderTest() == "exfat"; }
