@@ -3,6 +3,7 @@
 // reads; on drives that keep neither, only in `.hidden`. Hidden is mirrored into the parent's
 // `.hidden` file, which Linux file managers honour.
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -165,6 +166,17 @@ Result SetDosAttrib(const std::string& path, std::uint32_t word) {
     return mirrored ? mirrored : Failed(path, hide, mirrored.reason());
 }
 
+// The store of the file system `path` lies on (device `device`). The file system's type rules
+// out most drives without reading the mount table.
+Store StoreOf(const std::string& path, dev_t device) {
+    constexpr long kFuse = 0x65735546, kNtfs3 = 0x7366746e, kNtfs = 0x5346544e;
+    struct statfs info {};
+    if (::statfs(path.c_str(), &info) != 0) return Store::kDosAttrib;
+    const long type = static_cast<long>(info.f_type);
+    if (type != kFuse && type != kNtfs3 && type != kNtfs) return Store::kDosAttrib;
+    return Mounts::Current().ForDevice(device);
+}
+
 }  // namespace
 
 std::string ActingPath(const std::string& path) { return path; }
@@ -206,14 +218,18 @@ std::uint32_t WordReader::Read(const std::string& path) {
     return ReadWord(path, true, Store::kNtfsWord);
 }
 
-std::uint32_t GetFileAttributes(const std::string& path) { return WordReader().Read(path); }
+std::uint32_t GetFileAttributes(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return kInvalid;
+    return ReadWord(path, S_ISDIR(st.st_mode), StoreOf(path, st.st_dev));
+}
 
 Result SetFileAttributes(const std::string& path, std::uint32_t word) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         return Result::Fail("Cannot read \"" + path + "\": " + SystemErrorText(errno));
     }
-    if (Mounts::Current().ForDevice(st.st_dev) == Store::kNtfsWord) return SetNtfsWord(path, word);
+    if (StoreOf(path, st.st_dev) == Store::kNtfsWord) return SetNtfsWord(path, word);
     return SetDosAttrib(path, word);
 }
 
