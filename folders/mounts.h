@@ -16,12 +16,12 @@ enum class Store {
 
 class Mounts {
 public:
-    // The mounts of this process as they are now.
+    // The mounts of this process as they are now. Each mount that may keep an NTFS word is asked.
     static Mounts Current();
     // Parses the text of /proc/self/mountinfo.
     static Mounts Parse(const std::string& mountinfo);
 
-    // False when no mount can hold an NTFS word, so every path uses user.DOSATTRIB.
+    // False when no mount holds an NTFS word, so every path uses user.DOSATTRIB.
     bool AnyNtfs() const { return !candidates_.empty(); }
     // The store of the file system that `path` lies on, from the path's text alone: a path that
     // reaches a drive through a symbolic link is not seen here (see ForDevice).

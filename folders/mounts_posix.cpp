@@ -26,9 +26,12 @@ std::string Unescape(const std::string& text) {
     return out;
 }
 
+// ntfs-3g mounts show as plain "fuse" or "fuseblk"; a FUSE mount that names its driver (gvfs,
+// portals, sshfs) is left out unless the name says NTFS.
 bool MayKeepNtfsWord(const std::string& type) {
-    return type == "ntfs" || type == "ntfs3" || type == "fuse" || type == "fuseblk" ||
-           type.rfind("fuse.", 0) == 0 || type.rfind("fuseblk.", 0) == 0;
+    if (type == "ntfs" || type == "ntfs3" || type == "fuse" || type == "fuseblk") return true;
+    return (type.rfind("fuse.", 0) == 0 || type.rfind("fuseblk.", 0) == 0) &&
+           type.find("ntfs") != std::string::npos;
 }
 
 // True when `path` is `point` or lies below it.
@@ -49,6 +52,10 @@ std::string CurrentFolder() {
 
 Mounts Mounts::Current() {
     Mounts mounts = Parse(ReadWholeFile("/proc/self/mountinfo").value_or(std::string()));
+    // An exFAT stick on FUSE costs the pass nothing once it is known not to be NTFS.
+    bool any = false;
+    for (Mount& mount : mounts.candidates_) any |= mount.probed != 0 && mounts.IsNtfs(mount);
+    if (!any) mounts.candidates_.clear();
     // Relative paths are only placed on a mount when there is a mount to place them on.
     if (mounts.AnyNtfs()) mounts.cwd_ = CurrentFolder();
     return mounts;

@@ -136,12 +136,17 @@ TEST(Mounts, PathsArePlacedByTheirText) {
     }
 }
 
-TEST(Mounts, OnlyFuseAndNtfsMountsCanHoldTheNtfsWord) {
+TEST(Mounts, OnlyPlainFuseAndNtfsMountsMayHoldTheNtfsWord) {
     const std::string plain =
         "22 1 0:21 / / rw - ext4 /dev/sda1 rw\n"
         "23 22 0:22 / /tmp rw shared:5 - tmpfs tmpfs rw\n";
     EXPECT_FALSE(attr::Mounts::Parse(plain).AnyNtfs());
-    for (const char* type : {"fuseblk", "fuse", "ntfs3", "fuse.sshfs"}) {
+    for (const char* type : {"fuse.sshfs", "fuse.gvfsd-fuse", "fuse.portal", "vfat", "exfat"}) {
+        EXPECT_FALSE(
+            attr::Mounts::Parse(plain + "40 22 0:40 / /mnt/d rw - " + type + " d rw\n").AnyNtfs())
+            << type;
+    }
+    for (const char* type : {"fuseblk", "fuse", "ntfs3", "ntfs", "fuseblk.lowntfs-3g"}) {
         attr::Mounts mounts = attr::Mounts::Parse(plain + "40 22 0:40 / /mnt/My\\040Drive rw - " +
                                                   type + " /dev/sdb1 rw\n");
         EXPECT_TRUE(mounts.AnyNtfs()) << type;
