@@ -47,10 +47,13 @@ mounted=1
 
 status=0
 export HN_TEST_ROOT=$mnt HN_TEST_DRIVE=$kind
-for test in folder_ops_test drive_posix_test; do
-    echo "== $test on $kind"
-    "$build/tests/$test" --gtest_brief=1 || status=1
-done
+suite=NtfsDrive
+[ "$kind" = exfat ] && suite=ExfatDrive
+echo "== folder_ops_test on $kind"
+"$build/tests/folder_ops_test" --gtest_brief=1 || status=1
+echo "== drive_posix_test on $kind"
+"$build/tests/drive_posix_test" --gtest_brief=1 \
+    --gtest_filter="$suite.*-NtfsDrive.LeavesFoldersForTheDiskCheck" || status=1
 
 if [ "$kind" = ntfs ]; then
     # Folders for the on-disk check, made by the program's own calls.
