@@ -19,6 +19,7 @@
 
 #include "bench/scratch.h"
 #include "catalogue/folder_table.h"
+#include "common/platform_files.h"
 #include "folders/folder_ops.h"
 #include "folders/hidden_names.h"
 #include "settings/password.h"
@@ -63,17 +64,28 @@ const std::vector<std::string>& FoldersFor(int count) {
     auto& paths = made[count];
     if (paths.empty()) {
         const std::string base = scratch.root() + "/folders" + std::to_string(count);
+        // Hidden as hiding leaves them, but each parent's `.hidden` written once: hiding them one
+        // by one would cost a synced write each.
+        std::map<std::string, std::string> lists;
         for (int i = 0; i < count; ++i) {
-            char tail[32];
-            std::snprintf(tail, sizeof tail, "/g%03d/f%06d", i / kFoldersPerParent, i);
-            std::string path = base + tail;
+            char parent[16], name[16];
+            std::snprintf(parent, sizeof parent, "/g%03d/", i / kFoldersPerParent);
+            std::snprintf(name, sizeof name, "f%06d", i);
+            std::string path = base + parent + name;
             std::filesystem::create_directories(path);
-            if (i % 2 == 0 && !hn::MakeFolderInvisible(path)) std::abort();
+            if (i % 2 == 0) {
+                if (::setxattr(path.c_str(), "user.DOSATTRIB", "0x6", 3, 0) != 0) std::abort();
+                lists[base + parent] += std::string(name) + "\n";
+            }
             paths.push_back(std::move(path));
+        }
+        for (const auto& [parent, names] : lists) {
+            if (!hn::WriteFileAtomically(parent + ".hidden", names, 0644)) std::abort();
         }
         // Let the write-back of the fixture finish, and warm the caches, before anything is timed.
         ::sync();
-        for (const auto& path : paths) (void)hn::QueryFolderState(path);
+        hn::FolderStatePass warm;
+        for (const auto& path : paths) (void)warm.Query(path);
     }
     return paths;
 }
@@ -177,19 +189,79 @@ void SaveFloor(benchmark::State& state) {
     Report(state, state.range(0), static_cast<std::int64_t>(data.bytes.size()));
 }
 
+// The window's state pass: one pass object per rebuild, one query per row.
+std::size_t HiddenByPass(const std::vector<std::string>& paths) {
+    hn::FolderStatePass pass;
+    std::size_t hidden = 0;
+    for (const auto& path : paths) {
+        const hn::FolderState s = pass.Query(path);
+        hidden += s.exists && s.hidden;
+    }
+    return hidden;
+}
+
 void StatePass(benchmark::State& state) {
     const auto& paths = FoldersFor(static_cast<int>(state.range(0)));
     std::size_t hidden = 0;
     for (auto _ : state) {
-        hidden = 0;
-        for (const auto& path : paths) {
-            const hn::FolderState s = hn::QueryFolderState(path);
-            hidden += s.exists && s.hidden;
-        }
+        hidden = HiddenByPass(paths);
         benchmark::DoNotOptimize(hidden);
     }
     if (hidden != paths.size() / 2) state.SkipWithError("wrong hidden count");
     Report(state, state.range(0));
+}
+
+// 1,000 folders on an NTFS mount named by HN_BENCH_NTFS (scripts/bench-drives.sh mounts one),
+// the even ones hidden; empty when there is none.
+const std::vector<std::string>& NtfsFolders() {
+    static std::vector<std::string> paths;
+    const char* root = std::getenv("HN_BENCH_NTFS");
+    if (paths.empty() && root != nullptr) {
+        for (int i = 0; i < 1000; ++i) {
+            std::string path = std::string(root) + "/ntfs/f" + std::to_string(i);
+            std::filesystem::create_directories(path);
+            if (i % 2 == 0 && !hn::MakeFolderInvisible(path)) std::abort();
+            paths.push_back(std::move(path));
+        }
+        (void)HiddenByPass(paths);
+    }
+    return paths;
+}
+
+void StatePassNtfs(benchmark::State& state) {
+    const auto& paths = NtfsFolders();
+    if (paths.empty()) {
+        state.SkipWithError("no NTFS mount: set HN_BENCH_NTFS (scripts/bench-drives.sh)");
+        return;
+    }
+    std::size_t hidden = 0;
+    for (auto _ : state) {
+        hidden = HiddenByPass(paths);
+        benchmark::DoNotOptimize(hidden);
+    }
+    if (hidden != paths.size() / 2) state.SkipWithError("wrong hidden count");
+    Report(state, static_cast<std::int64_t>(paths.size()));
+}
+
+// One plain read of the NTFS word per folder.
+void StatePassNtfsFloor(benchmark::State& state) {
+    const auto& paths = NtfsFolders();
+    if (paths.empty()) {
+        state.SkipWithError("no NTFS mount: set HN_BENCH_NTFS (scripts/bench-drives.sh)");
+        return;
+    }
+    std::size_t hidden = 0;
+    for (auto _ : state) {
+        hidden = 0;
+        for (const auto& path : paths) {
+            unsigned char word[4];
+            hidden +=
+                ::getxattr(path.c_str(), "system.ntfs_attrib_be", word, 4) == 4 && word[3] == 0x16;
+        }
+        benchmark::DoNotOptimize(hidden);
+    }
+    if (hidden != paths.size() / 2) state.SkipWithError("wrong hidden count");
+    Report(state, static_cast<std::int64_t>(paths.size()));
 }
 
 void StatePassTwoCalls(benchmark::State& state) {
@@ -313,6 +385,8 @@ const bool registered = [] {
     for (const int size : {10000, 100000}) {
         benchmark::RegisterBenchmark("Hide", Hide)->Arg(size)->Unit(kUnit)->UseManualTime();
     }
+    benchmark::RegisterBenchmark("StatePassNtfs", StatePassNtfs)->Arg(1000)->Unit(kUnit);
+    benchmark::RegisterBenchmark("StatePassNtfs_floor", StatePassNtfsFloor)->Arg(1000)->Unit(kUnit);
     benchmark::RegisterBenchmark("PasswordCheck", PasswordCheck)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/result.h"
@@ -17,10 +18,32 @@ inline constexpr std::uint32_t kArchive = 32;
 inline constexpr std::uint32_t kNormal = 128;
 inline constexpr std::uint32_t kInvalid = 0xFFFFFFFFu;  // the query's failure value
 
+// The path an operation on `path` acts on. Windows ignores leading and trailing spaces, so they
+// are trimmed there; elsewhere the path is taken exactly as given.
+std::string ActingPath(const std::string& path);
+
+// Reads the attribute words of many paths, learning what it needs about the mounted file systems
+// once, when it is made. Mounts made or removed later are not seen: make one per pass.
+class WordReader {
+public:
+    WordReader();
+    ~WordReader();
+    WordReader(const WordReader&) = delete;
+    WordReader& operator=(const WordReader&) = delete;
+
+    // As GetFileAttributes(path).
+    std::uint32_t Read(const std::string& path);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // The attribute word of `path`, or kInvalid when it cannot be read (for instance it does not
 // exist).
 std::uint32_t GetFileAttributes(const std::string& path);
-// Replaces the attribute word of `path`.
+// Replaces the attribute word of `path`. Where the platform keeps Hidden in a second place as well
+// (`.hidden` on POSIX), both change or neither does.
 Result SetFileAttributes(const std::string& path, std::uint32_t word);
 // True when `path` names an existing file or folder.
 bool PathFileExists(const std::string& path);

@@ -11,8 +11,18 @@
 
 #include "common/platform_files.h"
 #include "folders/attributes.h"
+#include "folders/folder_ops.h"
 
 namespace hn::attr {
+
+// Windows ignores trailing spaces in a name; leading ones are trimmed as well, as the program
+// always has.
+std::string ActingPath(const std::string& path) { return Trim(path); }
+
+struct WordReader::Impl {};
+WordReader::WordReader() = default;
+WordReader::~WordReader() = default;
+std::uint32_t WordReader::Read(const std::string& path) { return GetFileAttributesA(path.c_str()); }
 
 std::uint32_t GetFileAttributes(const std::string& path) {
     return GetFileAttributesA(path.c_str());

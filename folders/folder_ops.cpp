@@ -18,23 +18,33 @@ bool IsFolderHidden(const std::string& path) {
     return attr::GetFileAttributes(path) == kHiddenState;
 }
 
-FolderState QueryFolderState(const std::string& path) {
+namespace {
+
+FolderState StateOf(std::uint32_t word) {
     // A path exists exactly when its attributes can be read.
-    const std::uint32_t word = attr::GetFileAttributes(path);
     return {word != attr::kInvalid, word == kHiddenState};
 }
 
-Result MakeFolderVisible(const std::string& path) {
-    return attr::SetFileAttributes(Trim(path), attr::kNormal);
+Result SetWord(const std::string& path, std::uint32_t word) {
+    if (Trim(path).empty()) return Result::Fail("The folder path is blank.");
+    return attr::SetFileAttributes(attr::ActingPath(path), word);
 }
 
-Result MakeFolderInvisible(const std::string& path) {
-    return attr::SetFileAttributes(Trim(path), kHidingWord);
+}  // namespace
+
+FolderState QueryFolderState(const std::string& path) {
+    return StateOf(attr::GetFileAttributes(path));
 }
 
-bool MakeHiddenFolder(const std::string& path) {
-    const std::string head = Trim(path);
-    if (head.empty()) return false;
+FolderState FolderStatePass::Query(const std::string& path) { return StateOf(reader_.Read(path)); }
+
+Result MakeFolderVisible(const std::string& path) { return SetWord(path, attr::kNormal); }
+
+Result MakeFolderInvisible(const std::string& path) { return SetWord(path, kHidingWord); }
+
+bool MakeHiddenFolder(const std::string& path, Result* hidden) {
+    if (Trim(path).empty()) return false;
+    const std::string head = attr::ActingPath(path);
 
     const char separator = PathSeparator();
     // The file system root, where there is one, is the first element and is walked as a whole.
@@ -64,7 +74,8 @@ bool MakeHiddenFolder(const std::string& path) {
             start = end + 1;
         }
     }
-    (void)attr::SetFileAttributes(head, kHidingWord);
+    const Result result = attr::SetFileAttributes(head, kHidingWord);
+    if (hidden != nullptr) *hidden = result;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "folders/attributes.h"
 
 namespace hn {
 
@@ -26,12 +27,23 @@ struct FolderState {
 };
 FolderState QueryFolderState(const std::string& path);
 
-// Write the word 128 / 6 to the trimmed path.
+// QueryFolderState for every row of a list: what the pass needs to know about the mounted file
+// systems is learnt once, when the pass is made.
+class FolderStatePass {
+public:
+    FolderState Query(const std::string& path);
+
+private:
+    attr::WordReader reader_;
+};
+
+// Write the word 128 / 6 to the path (trimmed on Windows). A blank path is refused.
 Result MakeFolderVisible(const std::string& path);
 Result MakeFolderInvisible(const std::string& path);
 
-// Creates every missing level of the trimmed path, top down, then hides the last level. False when
-// the path is blank or a level cannot be created (levels made before the failure stay).
-bool MakeHiddenFolder(const std::string& path);
+// Creates every missing level of the path (trimmed on Windows), top down, then hides the last
+// level. False when the path is blank or a level cannot be created (levels made before the failure
+// stay). The outcome of hiding goes to `hidden` when given; it does not change the answer.
+bool MakeHiddenFolder(const std::string& path, Result* hidden = nullptr);
 
 }  // namespace hn

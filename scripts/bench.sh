@@ -28,7 +28,7 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
 
 # measured: (floor, target ratio)
 pairs = {"Load": ("Load_floor", 1.5), "Save": ("Save_floor", 1.5),
-         "StatePass": ("StatePass_floor", 1.1), "StatePassTwoCalls": ("StatePass_floor", None)}
+         "StatePass": ("StatePass_floor", 0.7), "StatePassTwoCalls": ("StatePass_floor", None)}
 print()
 def order(name):
     base, _, size = name.partition("/")

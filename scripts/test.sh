@@ -30,7 +30,8 @@ counted() {
     failed=$((failed + bad))
 }
 
-run_ctest() { counted ctest --test-dir "$1" --output-on-failure -j"$jobs"; }
+# The real-drive tests run in a step of their own, where a skip shows its reason.
+run_ctest() { counted ctest --test-dir "$1" --output-on-failure -j"$jobs" -LE drives; }
 
 # Configures, builds and tests one build folder: $1 the folder, $2 its name, the rest CMake options.
 build_and_test() {
@@ -52,6 +53,9 @@ counted scripts/test-windows.sh
 
 step "Linux build, with the cross checks against the Windows build"
 build_and_test build-test "Linux build" -DHN_WINDOWS_BUILD_DIR="$PWD/build-win"
+
+step "Folder tests on NTFS and exFAT drives mounted from images (needs root, FUSE, loop devices)"
+counted ctest --test-dir build-test -L drives --verbose
 
 step "Core under AddressSanitizer and UndefinedBehaviorSanitizer"
 build_and_test build-asan "sanitizer build" -DHN_SANITIZE=ON -DHN_BUILD_UI=OFF \

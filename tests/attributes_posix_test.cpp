@@ -118,6 +118,39 @@ TEST_F(AttributesPosixTest, NameWithLineFeedIsHiddenButNotMirrored) {
     EXPECT_FALSE(HasHiddenList());
 }
 
+// A failed `.hidden` write fails the whole change: the word is put back as it was.
+TEST_F(AttributesPosixTest, ListFailureIsReportedAndUndone) {
+    const std::string folder = Folder("Kept");
+    std::filesystem::create_directory(sandbox_.path(".hidden"));  // no file can be written there
+
+    const Result hide = MakeFolderInvisible(folder);
+    EXPECT_FALSE(hide.ok());
+    EXPECT_NE(hide.reason().find(".hidden"), std::string::npos) << hide.reason();
+    EXPECT_EQ(RawAttribute(folder), "<none>");
+    EXPECT_FALSE(IsFolderHidden(folder));
+
+    Result hidden = Result::Ok();
+    EXPECT_TRUE(MakeHiddenFolder(folder, &hidden)) << "the folder is there";
+    EXPECT_FALSE(hidden.ok());
+    EXPECT_FALSE(IsFolderHidden(folder));
+
+    ASSERT_EQ(setxattr(folder.c_str(), kXattr, "0x6", 3, 0), 0);
+    EXPECT_FALSE(MakeFolderVisible(folder).ok());
+    EXPECT_EQ(RawAttribute(folder), "0x6");
+}
+
+TEST_F(AttributesPosixTest, RelativePathIsMirroredIntoTheCurrentFolder) {
+    Folder("Rel");
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(sandbox_.path());
+    const Result hidden = MakeFolderInvisible("Rel");
+    const bool listed = std::filesystem::exists(".hidden") && test::ReadFile(".hidden") == "Rel\n";
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(hidden.ok()) << hidden.reason();
+    EXPECT_TRUE(listed);
+    EXPECT_FALSE(std::filesystem::exists(sandbox_.path("..hidden")));
+}
+
 TEST(AttributesPosix, FileSystemWithoutUserAttributesRefusesAndChangesNothing) {
     const std::string folder = "/sys/kernel";
     if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no " << folder;

@@ -34,12 +34,12 @@ TEST_F(FolderOpsTest, MakeHiddenFolderCreatesMissingLevelsAndHidesOnlyTheLast) {
     EXPECT_TRUE(IsFolderHidden(At("A/B/C")));
     EXPECT_FALSE(IsFolderHidden(At("A/B")));
     EXPECT_FALSE(IsFolderHidden(At("A")));
-    EXPECT_EQ(attr::GetFileAttributes(At("A/B")), attr::kDirectory);
+    EXPECT_EQ(attr::GetFileAttributes(At("A/B")), test::NewFolderWord());
 }
 
 TEST_F(FolderOpsTest, MakeHiddenFolderOnAnExistingFolderOnlyHidesIt) {
     MakeFolder("Old/inner");
-    ASSERT_TRUE(MakeHiddenFolder("  " + At("Old") + "  "));
+    ASSERT_TRUE(MakeHiddenFolder(At("Old")));
     EXPECT_TRUE(IsFolderHidden(At("Old")));
     EXPECT_EQ(attr::GetFileAttributes(At("Old")), kHiddenState);
     EXPECT_TRUE(fs::is_directory(At("Old/inner")));
@@ -82,19 +82,18 @@ TEST_F(FolderOpsTest, VisibleAndInvisibleReplaceTheWholeWord) {
     const std::string folder = At("F");
     ASSERT_TRUE(
         attr::SetFileAttributes(folder, attr::kHidden | attr::kSystem | attr::kArchive).ok());
-    if (test::UnderWine()) {
-        // Wine keeps only Hidden and System of a folder's settable bits.
+    if (test::KeepsOnlyHiddenAndSystem()) {
         EXPECT_EQ(attr::GetFileAttributes(folder), kHiddenState);
     } else {
         EXPECT_EQ(attr::GetFileAttributes(folder), 54u);
         EXPECT_FALSE(IsFolderHidden(folder)) << "archive flag set as well";
     }
 
-    ASSERT_TRUE(MakeFolderInvisible(folder + "   ").ok());
+    ASSERT_TRUE(MakeFolderInvisible(folder).ok());
     EXPECT_TRUE(IsFolderHidden(folder));
     EXPECT_EQ((QueryFolderState(folder)), (FolderState{true, true}));
 
-    ASSERT_TRUE(MakeFolderVisible("  " + folder).ok());
+    ASSERT_TRUE(MakeFolderVisible(folder).ok());
     EXPECT_EQ(attr::GetFileAttributes(folder), attr::kDirectory);
     EXPECT_EQ((QueryFolderState(folder)), (FolderState{true, false}));
 }
@@ -115,6 +114,59 @@ TEST_F(FolderOpsTest, FilesExistAndReadAsNormal) {
     EXPECT_TRUE(FolderExists(At("plain.txt")));
     EXPECT_EQ(attr::GetFileAttributes(At("plain.txt")), test::NewFileWord());
     EXPECT_EQ((QueryFolderState(At("plain.txt"))), (FolderState{true, false}));
+}
+
+// Windows ignores the spaces around a name, so they are trimmed there; elsewhere `Photos ` and
+// `Photos` are two folders and each operation acts on the one it was given.
+TEST_F(FolderOpsTest, SpacesAroundAPath) {
+    MakeFolder("Photos");
+    const std::string spaced = At("Photos") + "  ";
+    if (test::OnWindows()) {
+        ASSERT_TRUE(MakeFolderInvisible("  " + spaced).ok());
+        EXPECT_TRUE(IsFolderHidden(At("Photos")));
+        ASSERT_TRUE(MakeFolderVisible(spaced).ok());
+        EXPECT_FALSE(IsFolderHidden(At("Photos")));
+        ASSERT_TRUE(MakeHiddenFolder(At("Docs") + " "));
+        EXPECT_TRUE(IsFolderHidden(At("Docs")));
+        return;
+    }
+    MakeFolder("Photos  ");
+    ASSERT_TRUE(MakeFolderInvisible(spaced).ok());
+    EXPECT_TRUE(IsFolderHidden(spaced));
+    EXPECT_FALSE(IsFolderHidden(At("Photos")));
+    ASSERT_TRUE(MakeFolderInvisible(At("Photos")).ok());
+    ASSERT_TRUE(MakeFolderVisible(spaced).ok());
+    EXPECT_FALSE(IsFolderHidden(spaced));
+    EXPECT_TRUE(IsFolderHidden(At("Photos")));
+    // Only the padded path exists: nothing is done to its unpadded neighbour.
+    EXPECT_FALSE(MakeFolderInvisible(At("Photos") + " ").ok());
+
+    MakeFolder("Docs");
+    ASSERT_TRUE(MakeHiddenFolder(At("Docs") + " "));
+    EXPECT_TRUE(IsFolderHidden(At("Docs") + " "));
+    EXPECT_FALSE(IsFolderHidden(At("Docs")));
+}
+
+TEST_F(FolderOpsTest, BlankPathsAreRefused) {
+    for (const std::string blank : {"", " ", "    "}) {
+        EXPECT_FALSE(MakeFolderVisible(blank).ok()) << '"' << blank << '"';
+        EXPECT_FALSE(MakeFolderInvisible(blank).ok()) << '"' << blank << '"';
+        EXPECT_FALSE(MakeHiddenFolder(blank)) << '"' << blank << '"';
+    }
+}
+
+TEST_F(FolderOpsTest, AStatePassAnswersAsSingleQueries) {
+    MakeFolder("shown");
+    MakeFolder("hidden");
+    ASSERT_TRUE(MakeFolderInvisible(At("hidden")).ok());
+    test::WriteFile(At("file"), "x");
+    FolderStatePass pass;
+    for (const std::string& path : {At("shown"), At("hidden"), At("file"), At("gone"), At("file/x"),
+                                    std::string(), At("hidden/")}) {
+        EXPECT_EQ(pass.Query(path), QueryFolderState(path)) << path;
+    }
+    EXPECT_EQ(pass.Query(At("hidden")), (FolderState{true, true}));
+    EXPECT_EQ(pass.Query(At("shown")), (FolderState{true, false}));
 }
 
 TEST(Trim, RemovesOnlySpaces) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <string_view>
 
 #include "common/platform_files.h"
 #include "folders/attributes.h"
@@ -13,7 +15,24 @@ inline bool OnWindows() { return PathSeparator() == '\\'; }
 // True for the Windows build running under Wine rather than on Windows itself.
 bool UnderWine();
 
-// The word of a file just written: Windows marks new files for archiving.
-inline std::uint32_t NewFileWord() { return OnWindows() ? attr::kArchive : attr::kNormal; }
+// The kind of mounted drive the sandboxes are on ("ntfs", "exfat"), or "" for the usual place.
+inline std::string_view DriveUnderTest() {
+    const char* drive = std::getenv("HN_TEST_DRIVE");
+    return drive != nullptr ? drive : "";
+}
+
+// The word of a file just written: Windows and NTFS mark new files for archiving.
+inline std::uint32_t NewFileWord() {
+    return OnWindows() || DriveUnderTest() == "ntfs" ? attr::kArchive : attr::kNormal;
+}
+
+// The word of a folder just made: NTFS marks it for archiving.
+inline std::uint32_t NewFolderWord() {
+    return attr::kDirectory | (DriveUnderTest() == "ntfs" ? attr::kArchive : 0);
+}
+
+// True where a folder's word keeps Hidden and System and drops the other settable bits: Wine, and
+// drives where `.hidden` is the only store.
+inline bool KeepsOnlyHiddenAndSystem() { return UnderWine() || DriveUnderTest() == "exfat"; }
 
 }  // namespace hn::test

@@ -1,5 +1,6 @@
 #include "tests/sandbox.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -9,7 +10,10 @@ namespace hn::test {
 
 Sandbox::Sandbox() {
     std::random_device random;
-    const auto base = std::filesystem::temp_directory_path();
+    // HN_TEST_ROOT puts the sandboxes on a chosen drive, such as a mounted NTFS image.
+    const char* chosen = std::getenv("HN_TEST_ROOT");
+    const auto base = chosen != nullptr && *chosen != '\0' ? std::filesystem::path(chosen)
+                                                           : std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto candidate = base / ("hidenooks-test-" + std::to_string(random()));
         if (std::filesystem::create_directory(candidate)) {

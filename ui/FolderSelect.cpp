@@ -216,9 +216,11 @@ void FolderSelect::Create() {
         }
     }
     if (AskYesNo(this, Confirmation(QStringLiteral("Create Secret Folder at :-"), path))) {
-        if (!hn::MakeHiddenFolder(path)) ShowMessage(this, QStringLiteral("Failed"));
+        hn::Result hidden = hn::Result::Ok();
+        if (!hn::MakeHiddenFolder(path, &hidden)) ShowMessage(this, QStringLiteral("Failed"));
         (void)state_.table.Append(path, comment);
         (void)state_.SaveTable(this);
+        if (!hidden) ShowMessage(this, TextToQt(hidden.reason()));
     }
     Dir1->refresh();
     XPText201->clear();

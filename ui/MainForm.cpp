@@ -190,7 +190,8 @@ void MainForm::AddExistingFolder() {
         return;
     }
     if (AskYesNo(this, Confirmation(QStringLiteral("Create Secret Folder at :-"), path))) {
-        (void)hn::MakeHiddenFolder(path);
+        hn::Result hidden = hn::Result::Ok();
+        (void)hn::MakeHiddenFolder(path, &hidden);
         {
             GetCommentsForm comments(state_, this);
             comments.exec();
@@ -198,6 +199,7 @@ void MainForm::AddExistingFolder() {
         const hn::Result added = state_.table.Append(path, state_.NewComment);
         if (!added) ShowMessage(this, TextToQt(added.reason()));
         SaveAndReload();
+        if (!hidden) ShowMessage(this, TextToQt(hidden.reason()));
     }
     EnableItemButtons(false);
 }
@@ -224,13 +226,15 @@ void MainForm::MakeInvisible() {
 void MainForm::SetSelectedState(const QString& question,
                                 hn::Result (*change)(const std::string& path)) {
     const int row = SelectedRow();
+    hn::Result changed = hn::Result::Ok();
     if (row > 0) {
         const std::string path = model_->RowText(row);
         // A refused change leaves the folder as it was; the rebuild shows its true state.
-        if (AskYesNo(this, Confirmation(question, path))) (void)change(path);
+        if (AskYesNo(this, Confirmation(question, path))) changed = change(path);
     }
     EnableItemButtons(false);
     PopListview();
+    if (!changed) ShowMessage(this, TextToQt(changed.reason()));
 }
 
 void MainForm::OpenSelected() {

@@ -23,6 +23,7 @@ void FolderListModel::Rebuild(const hn::FolderTable& table) {
     rows_.resize(count);
     rows_.shrink_to_fit();
     std::string path;  // reused: the attribute calls take a NUL-terminated path
+    hn::FolderStatePass pass;
     for (std::size_t i = 1; i <= count; ++i) {
         path.assign(table.FolderPath(i));
         const std::string_view comment = table.FolderComment(i);
@@ -33,7 +34,7 @@ void FolderListModel::Rebuild(const hn::FolderTable& table) {
         text_ += path;
         text_ += comment;
         // FolderExists and IsFolderHidden from one attribute read.
-        const hn::FolderState state = hn::QueryFolderState(path);
+        const hn::FolderState state = pass.Query(path);
         row.flags =
             static_cast<std::uint8_t>((state.exists ? kExists : 0) | (state.hidden ? kChecked : 0));
     }

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Which store keeps a folder's attribute word on POSIX, decided once per file system from one
+// reading of the mount table.
+namespace hn::attr {
+
+enum class Store {
+    kDosAttrib,  // user.DOSATTRIB; a file system that refuses it keeps only `.hidden`
+    kNtfsWord,   // the NTFS attribute word itself, as system.ntfs_attrib_be
+};
+
+class Mounts {
+public:
+    // The mounts of this process as they are now. Each mount that may keep an NTFS word is asked.
+    static Mounts Current();
+    // Parses the text of /proc/self/mountinfo.
+    static Mounts Parse(const std::string& mountinfo);
+
+    // False when no mount holds an NTFS word, so every path uses user.DOSATTRIB.
+    bool AnyNtfs() const { return !candidates_.empty(); }
+    // The store of the file system that `path` lies on, from the path's text alone: a path that
+    // reaches a drive through a symbolic link is not seen here (see ForDevice).
+    Store ForPath(const std::string& path);
+    // The store of the file system with device number `device`.
+    Store ForDevice(dev_t device);
+
+    // `path` made absolute against `cwd` and freed of ".", ".." and repeated slashes.
+    static std::string Lexical(const std::string& path, const std::string& cwd);
+
+private:
+    struct Mount {
+        std::string point;
+        dev_t device = 0;
+        int probed = -1;  // -1 not asked yet, else 0 / 1
+    };
+    bool IsNtfs(Mount& mount);
+
+    std::vector<Mount> candidates_;  // every mount, in mount order, when one may keep an NTFS word
+    std::string cwd_;
+};
+
+}  // namespace hn::attr

@@ -1,0 +1,145 @@
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "common/platform_files.h"
+#include "folders/mounts.h"
+
+namespace hn::attr {
+namespace {
+
+// Undoes the octal escapes (\040 for a space) of a mount point.
+std::string Unescape(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3') {
+            out += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 +
+                                     (text[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// ntfs-3g mounts show as plain "fuse" or "fuseblk"; a FUSE mount that names its driver (gvfs,
+// portals, sshfs) is left out unless the name says NTFS.
+bool MayKeepNtfsWord(const std::string& type) {
+    if (type == "ntfs" || type == "ntfs3" || type == "fuse" || type == "fuseblk") return true;
+    return (type.rfind("fuse.", 0) == 0 || type.rfind("fuseblk.", 0) == 0) &&
+           type.find("ntfs") != std::string::npos;
+}
+
+// True when `path` is `point` or lies below it.
+bool Under(const std::string& path, const std::string& point) {
+    if (point == "/") return true;
+    return path.compare(0, point.size(), point) == 0 &&
+           (path.size() == point.size() || path[point.size()] == '/');
+}
+
+std::string CurrentFolder() {
+    std::string buffer(4096, '\0');
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr) return "/";
+    buffer.resize(buffer.find('\0'));
+    return buffer;
+}
+
+}  // namespace
+
+Mounts Mounts::Current() {
+    Mounts mounts = Parse(ReadWholeFile("/proc/self/mountinfo").value_or(std::string()));
+    // An exFAT stick on FUSE costs the pass nothing once it is known not to be NTFS.
+    bool any = false;
+    for (Mount& mount : mounts.candidates_) any |= mount.probed != 0 && mounts.IsNtfs(mount);
+    if (!any) mounts.candidates_.clear();
+    // Relative paths are only placed on a mount when there is a mount to place them on.
+    if (mounts.AnyNtfs()) mounts.cwd_ = CurrentFolder();
+    return mounts;
+}
+
+Mounts Mounts::Parse(const std::string& mountinfo) {
+    Mounts mounts;
+    std::vector<Mount> all;
+    bool anyCandidate = false;
+    std::istringstream lines(mountinfo);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, numbers, root, point, field;
+        if (!(fields >> id >> parent >> numbers >> root >> point)) continue;
+        while (fields >> field && field != "-") {
+        }
+        std::string type;
+        if (!(fields >> type)) continue;
+        unsigned major = 0, minor = 0;
+        if (std::sscanf(numbers.c_str(), "%u:%u", &major, &minor) != 2) continue;
+        Mount mount;
+        mount.point = Unescape(point);
+        mount.device = makedev(major, minor);
+        if (MayKeepNtfsWord(type)) {
+            anyCandidate = true;
+        } else {
+            mount.probed = 0;  // never an NTFS word
+        }
+        all.push_back(std::move(mount));
+    }
+    // Without a candidate nothing needs placing, and every lookup answers user.DOSATTRIB at once.
+    if (anyCandidate) mounts.candidates_ = std::move(all);
+    return mounts;
+}
+
+bool Mounts::IsNtfs(Mount& mount) {
+    if (mount.probed < 0) {
+        unsigned char word[4];
+        mount.probed =
+            ::getxattr(mount.point.c_str(), "system.ntfs_attrib_be", word, sizeof word) == 4;
+    }
+    return mount.probed == 1;
+}
+
+Store Mounts::ForPath(const std::string& path) {
+    if (candidates_.empty()) return Store::kDosAttrib;
+    const std::string place = Lexical(path, cwd_);
+    Mount* deepest = nullptr;
+    for (Mount& mount : candidates_) {
+        // The later of two mounts on one point covers the earlier.
+        if (Under(place, mount.point) &&
+            (deepest == nullptr || mount.point.size() >= deepest->point.size())) {
+            deepest = &mount;
+        }
+    }
+    return deepest != nullptr && IsNtfs(*deepest) ? Store::kNtfsWord : Store::kDosAttrib;
+}
+
+Store Mounts::ForDevice(dev_t device) {
+    for (auto it = candidates_.rbegin(); it != candidates_.rend(); ++it) {
+        if (it->device == device) return IsNtfs(*it) ? Store::kNtfsWord : Store::kDosAttrib;
+    }
+    return Store::kDosAttrib;
+}
+
+std::string Mounts::Lexical(const std::string& path, const std::string& cwd) {
+    std::vector<std::string> parts;
+    const std::string whole = !path.empty() && path.front() == '/' ? path : cwd + "/" + path;
+    std::size_t start = 0;
+    while (start <= whole.size()) {
+        std::size_t end = whole.find('/', start);
+        if (end == std::string::npos) end = whole.size();
+        const std::string part = whole.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts) out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
+}  // namespace hn::attr
