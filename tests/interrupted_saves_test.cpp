@@ -58,9 +58,10 @@ std::size_t KillWhileSaving(const std::string& folder, const std::set<std::strin
     return debris;
 }
 
-TEST(InterruptedSaves, TheListIsWholeAndAlone) {
-    test::Sandbox sandbox;
-    const std::string file = sandbox.path("Hn.mhn");
+// Kills saves of two alternating lists in `folder`: the list is always one of them, whole, and one
+// more save leaves it alone in the folder.
+void ExpectListSurvivesKills(const std::string& folder) {
+    const std::string file = folder + "/Hn.mhn";
     FolderTable tables[2];
     for (int i = 0; i < 3000; ++i) {
         ASSERT_TRUE(tables[0].Append("/srv/a/" + std::to_string(i), "first").ok());
@@ -68,34 +69,25 @@ TEST(InterruptedSaves, TheListIsWholeAndAlone) {
     }
     ASSERT_TRUE(SaveFolderList(tables[0], file).ok());
     const std::size_t debris = KillWhileSaving(
-        sandbox.path(), {"Hn.mhn"}, [&](int i) { (void)SaveFolderList(tables[i % 2], file); });
+        folder, {"Hn.mhn"}, [&](int i) { (void)SaveFolderList(tables[i % 2], file); });
     std::cout << Kills() << " kills left " << debris << " stray files before the last save\n";
     const std::string now = test::ReadFile(file);
     EXPECT_TRUE(now == SerializeFolderList(tables[0]) || now == SerializeFolderList(tables[1]));
 
     ASSERT_TRUE(SaveFolderList(tables[0], file).ok());
-    EXPECT_EQ(Entries(sandbox.path()), std::set<std::string>{"Hn.mhn"});
+    EXPECT_EQ(Entries(folder), std::set<std::string>{"Hn.mhn"});
+}
+
+TEST(InterruptedSaves, TheListIsWholeAndAlone) {
+    test::Sandbox sandbox;
+    ExpectListSurvivesKills(sandbox.path());
 }
 
 TEST(InterruptedSaves, WithoutUnnamedFilesTheNextSaveClearsWhatKillsLeft) {
     test::Sandbox sandbox;
     const test::NtfsImage ntfs(sandbox.path());
     if (!ntfs.mounted()) GTEST_SKIP() << "an ntfs-3g mount needs root and the ntfs-3g tools";
-    const std::string file = ntfs.path() + "/Hn.mhn";
-    FolderTable tables[2];
-    for (int i = 0; i < 3000; ++i) {
-        ASSERT_TRUE(tables[0].Append("/srv/a/" + std::to_string(i), "first").ok());
-        ASSERT_TRUE(tables[1].Append("/srv/b/" + std::to_string(i), "second").ok());
-    }
-    ASSERT_TRUE(SaveFolderList(tables[0], file).ok());
-    const std::size_t debris = KillWhileSaving(
-        ntfs.path(), {"Hn.mhn"}, [&](int i) { (void)SaveFolderList(tables[i % 2], file); });
-    std::cout << Kills() << " kills left " << debris << " stray files before the last save\n";
-    const std::string now = test::ReadFile(file);
-    EXPECT_TRUE(now == SerializeFolderList(tables[0]) || now == SerializeFolderList(tables[1]));
-
-    ASSERT_TRUE(SaveFolderList(tables[0], file).ok());
-    EXPECT_EQ(Entries(ntfs.path()), std::set<std::string>{"Hn.mhn"});
+    ExpectListSurvivesKills(ntfs.path());
 }
 
 TEST(InterruptedSaves, TheSettingsStoreIsWholeAndAlone) {
