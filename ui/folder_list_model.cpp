@@ -13,25 +13,15 @@ FolderListModel::FolderListModel(QObject* parent) : QAbstractTableModel(parent) 
 void FolderListModel::Rebuild(const hn::FolderTable& table) {
     beginResetModel();
     columns_ = 2;
+    table_ = &table;
     const std::size_t count = table.FolderCount();
-    std::size_t bytes = 0;
-    for (std::size_t i = 1; i <= count; ++i) {
-        bytes += table.FolderPath(i).size() + table.FolderComment(i).size();
-    }
-    text_.clear();
-    text_.reserve(bytes);
     rows_.resize(count);
     rows_.shrink_to_fit();
     std::string path;  // reused: the attribute calls take a NUL-terminated path
     for (std::size_t i = 1; i <= count; ++i) {
         path.assign(table.FolderPath(i));
-        const std::string_view comment = table.FolderComment(i);
         Row& row = rows_[i - 1];
-        row.path = text_.size();
-        row.pathLength = static_cast<std::uint32_t>(path.size());
-        row.commentLength = static_cast<std::uint32_t>(comment.size());
-        text_ += path;
-        text_ += comment;
+        row.slot = static_cast<std::uint32_t>(i);
         // FolderExists and IsFolderHidden from one attribute read.
         const hn::FolderState state = hn::QueryFolderState(path);
         row.flags =
@@ -40,10 +30,26 @@ void FolderListModel::Rebuild(const hn::FolderTable& table) {
     endResetModel();
 }
 
-void FolderListModel::CopyTo(hn::FolderTable& table) const {
-    table.Clear();
-    table.Reserve(rows_.size());
-    for (const Row& row : rows_) (void)table.Append(Path(row), Comment(row));
+std::string_view FolderListModel::Path(const Row& row) const {
+    if (!table_ || row.slot > table_->FolderCount()) return {};
+    return table_->FolderPath(row.slot);
+}
+
+std::string_view FolderListModel::Comment(const Row& row) const {
+    if (!table_ || row.slot > table_->FolderCount()) return {};
+    return table_->FolderComment(row.slot);
+}
+
+void FolderListModel::CopyTo(hn::FolderTable& table) {
+    hn::FolderTable rows;
+    rows.Reserve(rows_.size());
+    for (const Row& row : rows_) (void)rows.Append(Path(row), Comment(row));
+    table = std::move(rows);
+    // When the rows read from that table, they now are its slots in order.
+    if (&table == table_) {
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            rows_[i].slot = static_cast<std::uint32_t>(i + 1);
+    }
 }
 
 int FolderListModel::rowCount(const QModelIndex& parent) const {
