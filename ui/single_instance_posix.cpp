@@ -1,0 +1,20 @@
+#include <QStandardPaths>
+
+#include "ui/single_instance.h"
+
+namespace hn::ui {
+
+// The user's runtime folder is private to them, so no one else can hold the lock or the socket.
+static QString InstanceFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+QString InstanceLockPath(const QString& name) {
+    return InstanceFolder() + QLatin1Char('/') + name + QStringLiteral(".lock");
+}
+
+QString InstanceServerName(const QString& name) {
+    return InstanceFolder() + QLatin1Char('/') + name + QStringLiteral(".socket");
+}
+
+}  // namespace hn::ui
