@@ -1,6 +1,7 @@
 // Hidenooks: reads the command line, makes sure it is the only running copy for this user's folder
 // list, and shows the password window.
 #include <QApplication>
+#include <cstdio>
 
 #include "catalogue/data_file.h"
 #include "ui/Password_Form.h"
@@ -30,6 +31,7 @@ int main(int argc, char* argv[]) {
         case hn::ui::SingleInstance::Outcome::Handed:
             return 0;
         case hn::ui::SingleInstance::Outcome::Refused:
+            std::fprintf(stderr, "%s\n", qPrintable(instance.reason()));
             hn::ui::ShowMessage(nullptr, instance.reason());
             return 1;
         case hn::ui::SingleInstance::Outcome::First:

@@ -20,7 +20,7 @@ struct AppState {
     // reload keeps the table instead of reading the older file back (nothing is lost).
     bool unsaved = false;
 
-    bool fileKnown = false;  // the data file was read or written by this run
+    bool fileKnown = false;   // the data file was read or written by this run
     std::string loadProblem;  // why the last load failed
 
     QPointer<QWidget> folderSelect;
