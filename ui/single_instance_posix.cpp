@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QStandardPaths>
 
 #include "ui/single_instance.h"
@@ -6,7 +7,8 @@ namespace hn::ui {
 
 // The user's runtime folder is private to them, so no one else can hold the lock or the socket.
 static QString InstanceFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? QDir::tempPath() : runtime;
 }
 
 QString InstanceLockPath(const QString& name) {
