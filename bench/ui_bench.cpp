@@ -252,8 +252,11 @@ public:
             if (run.error_occurred) continue;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             times_[run.run_name.str()] = run.GetAdjustedRealTime();
+            // Keyed by the benchmark's name and arguments, without its run settings.
+            std::string key = run.run_name.function_name;
+            if (!run.run_name.args.empty()) key += "/" + run.run_name.args;
             for (const auto& [counter, value] : run.counters) {
-                counters_[run.run_name.function_name + ":" + counter] = value.value;
+                counters_[key + ":" + counter] = value.value;
             }
         }
     }

@@ -25,11 +25,11 @@ public:
     void CopyTo(hn::FolderTable& table);
 
     // Rows are numbered from 1 here, as the table's slots are.
-    std::string RowText(int row) const { return std::string(Path(Ref(row))); }
-    std::string SubItemText(int row) const { return std::string(Comment(Ref(row))); }
-    bool RowExists(int row) const { return Ref(row).flags & kExists; }
-    bool RowChecked(int row) const { return Ref(row).flags & kChecked; }
-    int RowCount() const { return static_cast<int>(rows_.size()); }
+    std::string RowText(int row) const { return std::string(Path(Index(row))); }
+    std::string SubItemText(int row) const { return std::string(Comment(Index(row))); }
+    bool RowExists(int row) const { return flags_[Index(row)] & kExists; }
+    bool RowChecked(int row) const { return flags_[Index(row)] & kChecked; }
+    int RowCount() const { return static_cast<int>(flags_.size()); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -43,19 +43,17 @@ public:
 private:
     static constexpr std::uint8_t kExists = 1;
     static constexpr std::uint8_t kChecked = 2;
-    // A row's table slot (rows removed from the view keep the others' slots) and its state.
-    struct Row {
-        std::uint32_t slot = 0;
-        std::uint8_t flags = 0;
-    };
-    const Row& Ref(int row) const { return rows_[static_cast<std::size_t>(row - 1)]; }
+    static std::size_t Index(int row) { return static_cast<std::size_t>(row - 1); }
+    // The table slot that the row at `index` (from 0) shows.
+    std::size_t SlotOf(std::size_t index) const;
     // Empty when the table no longer holds the slot.
-    std::string_view Path(const Row& row) const;
-    std::string_view Comment(const Row& row) const;
+    std::string_view Path(std::size_t index) const;
+    std::string_view Comment(std::size_t index) const;
 
     const hn::FolderTable* table_ = nullptr;
-    std::vector<Row> rows_;
-    int columns_ = 0;  // none until the first rebuild
+    std::vector<std::uint8_t> flags_;     // each row's state, in table order
+    std::vector<std::uint32_t> removed_;  // slots taken out of the view since the rebuild, sorted
+    int columns_ = 0;                     // none until the first rebuild
 };
 
 }  // namespace hn::ui

@@ -54,8 +54,7 @@ SingleInstance::Outcome SingleInstance::Claim() {
     const QDeadlineTimer connecting(3000);
     for (;;) {
         socket.connectToServer(serverName_);
-        if (socket.waitForConnected(500)) break;
-        if (connecting.hasExpired()) break;
+        if (socket.waitForConnected(500) || connecting.hasExpired()) break;
         QThread::msleep(50);
     }
     if (socket.state() == QLocalSocket::ConnectedState) {

@@ -56,20 +56,25 @@ void FolderListModelTest::rowsFollowTheTableWhenItsTextsMove() {
 
 void FolderListModelTest::removeAndCopyBackIntoTheSameTable() {
     hn::FolderTable table;
-    for (const char* name : {"one", "two", "three"}) {
+    for (const char* name : {"one", "two", "three", "four", "five"}) {
         QVERIFY(table.Append(std::string("/srv/") + name, name).ok());
     }
     FolderListModel model;
     model.Rebuild(table);
-    QVERIFY(model.removeRow(1));
+    // Rows removed one after the other, the second counted in the view's new numbering.
+    QVERIFY(model.removeRow(3));  // four
+    QVERIFY(model.removeRow(1));  // two
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.RowText(2), std::string("/srv/three"));
+    QCOMPARE(model.RowText(3), std::string("/srv/five"));
     model.CopyTo(table);
-    QCOMPARE(table.FolderCount(), std::size_t{2});
-    QCOMPARE(table.FolderPath(2), std::string_view("/srv/three"));
+    QCOMPARE(table.FolderCount(), std::size_t{3});
+    QCOMPARE(table.FolderPath(3), std::string_view("/srv/five"));
     QCOMPARE(table.FolderComment(2), std::string_view("three"));
     // Until the next rebuild the rows still show the remaining entries.
     QCOMPARE(Text(model, 1, 0), QStringLiteral("/srv/one"));
     QCOMPARE(Text(model, 2, 0), QStringLiteral("/srv/three"));
-    QCOMPARE(Text(model, 2, 1), QStringLiteral("three"));
+    QCOMPARE(Text(model, 3, 1), QStringLiteral("five"));
 }
 
 void FolderListModelTest::failedReloadKeepsTheListShown() {
