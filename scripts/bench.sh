@@ -18,11 +18,13 @@ ui_benchmarks() {
     cmake --build "$ui_build" --target hn_ui_bench hn_ui_probe hn_first_paint hidenooks -j2 >/dev/null
     "$ui_build/bench/hn_ui_bench" "$@"
 
+    # A user of its own; the runtime folder in memory, as a desktop session's is.
     home=$(mktemp -d)
-    trap 'rm -rf "$home"' EXIT
-    mkdir -p "$home/config" "$home/data" "$home/run"
-    chmod 700 "$home/run"
-    export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run"
+    run=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+    trap 'rm -rf "$home" "$run"' EXIT
+    mkdir -p "$home/config" "$home/data"
+    chmod 700 "$run"
+    export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$run"
     "$ui_build/bench/hn_ui_probe" store-password
     rounds=${HN_BENCH_ROUNDS:-30}
     figures=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
