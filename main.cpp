@@ -1,46 +1,47 @@
-// Hidenooks: finds the data file beside the executable, opens the settings store and shows the
-// password window.
+// Hidenooks: reads the command line, makes sure it is the only running copy for this user's folder
+// list, and shows the password window.
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
+#include <cstdio>
 
-#include "catalogue/folder_table.h"
+#include "catalogue/data_file.h"
 #include "ui/Password_Form.h"
 #include "ui/app_state.h"
+#include "ui/command_line.h"
+#include "ui/data_file.h"
 #include "ui/look.h"
 #include "ui/shell.h"
-
-namespace {
-
-// Hn.mhn beside the executable, as the program has always kept it. An installed copy whose folder
-// the user cannot write (such as /usr/local/bin) keeps it in the user's data folder instead.
-std::string DataFile() {
-    const std::string beside = hn::DefaultDataFilePath();
-    const QFileInfo file(hn::ui::PathToQt(beside));
-    const QFileInfo folder(file.absolutePath());
-    if ((file.exists() && file.isWritable()) || (!file.exists() && folder.isWritable())) {
-        return beside;
-    }
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(data);
-    return hn::ui::PathFromQt(
-        data + QStringLiteral("/") +
-        QString::fromLatin1(hn::kDataFileName.data(),
-                            static_cast<qsizetype>(hn::kDataFileName.size())));
-}
-
-}  // namespace
+#include "ui/single_instance.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("hidenooks"));
+    QApplication::setApplicationVersion(QStringLiteral(HN_VERSION));
+    if (const std::optional<int> status = hn::ui::ReadEarlyCommandLine(argc, argv)) return *status;
+
+    QApplication app(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral("hidenooks"));
     QApplication::setWindowIcon(hn::ui::ProgramIcon());
     QApplication::setQuitOnLastWindowClosed(true);
+    if (const std::optional<int> status = hn::ui::ReadCommandLine(QApplication::arguments())) {
+        return *status;
+    }
+
+    const hn::DataFileLocation where = hn::UserDataFileLocation();
+    hn::ui::SingleInstance instance(where.path);
+    switch (instance.Claim()) {
+        case hn::ui::SingleInstance::Outcome::Handed:
+            return 0;
+        case hn::ui::SingleInstance::Outcome::Refused:
+            std::fprintf(stderr, "%s\n", qPrintable(instance.reason()));
+            hn::ui::ShowMessage(nullptr, instance.reason());
+            return 1;
+        case hn::ui::SingleInstance::Outcome::First:
+            break;
+    }
 
     hn::ui::AppState state;
-    state.dataFile = DataFile();
+    state.dataFile = hn::ui::ChooseDataFile(where);
+    QObject::connect(&instance, &hn::ui::SingleInstance::showRequested,
+                     [&state] { hn::ui::BringToFront(state); });
     hn::ui::Password_Form passwordForm(state);
     passwordForm.Start();
     return QApplication::exec();

@@ -1,12 +1,12 @@
 // Window benchmarks, each beside its floor in the same run:
-// - Startup: process start to the first painted Password_Form, against the same for a minimal Qt
-//   window (an empty QWidget), runs alternating, medians compared (target within 1.2x); a window
-//   with one label and one button is timed beside them for scale;
-// - PopListview/N: MainForm's rebuild with its state pass over N real folders, half hidden,
-//   against StatePass_floor/N, a plain stat + getxattr loop over the same folders (target within
-//   1.2x at 10,000 and 100,000); PopListviewPainted/N adds the view's repaint;
-// - PeakMemory/main10000: the program's peak resident memory with MainForm showing 10,000 folders,
-//   against PeakMemory/minimal (target within 10 MiB).
+// - Startup: process start to the first painted Password_Form, against the same for a window that
+//   draws one label (text is what costs), runs alternating, medians compared (target 1.2x);
+// - Rebuild/N: MainForm's rebuild with its state pass over N real folders, half hidden, alternating
+//   round by round with its floor, a plain stat + getxattr loop over the same folders (target 0.7x
+//   at 10,000 and 100,000); PopListviewPainted/N adds the view's repaint;
+// - Memory: the program through the real password step to MainForm showing 100,000 folders. Its
+//   resident memory once the main window shows, against a minimal Qt window's (target +12 MiB);
+//   the transient that Argon2id's 64 MiB adds to the peak is reported apart.
 // Fixtures live in one temporary folder, are built once per size and removed at exit.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -85,14 +86,6 @@ hn::ui::MainForm& MainFormFor(int count) {
     return *window->form;
 }
 
-void PopListview(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    hn::ui::MainForm& form = MainFormFor(count);
-    for (auto _ : state) form.PopListview();
-    if (form.model()->rowCount() != count) state.SkipWithError("wrong row count");
-    state.SetItemsProcessed(state.iterations() * count);
-}
-
 void PopListviewPainted(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     hn::ui::MainForm& form = MainFormFor(count);
@@ -103,27 +96,58 @@ void PopListviewPainted(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void StatePass_floor(benchmark::State& state) {
-    const Fixture& fixture = FixtureFor(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        int hidden = 0;
-        for (const std::string& path : fixture.paths) {
-            struct stat st {};
-            char value[64];
-            if (::stat(path.c_str(), &st) == 0 &&
-                ::getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value) > 0) {
-                ++hidden;
-            }
+// The floor: what any state pass must at least ask of each folder.
+int StatePassFloor(const Fixture& fixture) {
+    int hidden = 0;
+    for (const std::string& path : fixture.paths) {
+        struct stat st {};
+        char value[64];
+        if (::stat(path.c_str(), &st) == 0 &&
+            ::getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value) > 0) {
+            ++hidden;
         }
-        benchmark::DoNotOptimize(hidden);
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    return hidden;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// The rebuild and its floor, one after the other in each round, so both meet the same machine.
+void Rebuild(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const Fixture& fixture = FixtureFor(count);
+    hn::ui::MainForm& form = MainFormFor(count);
+    std::vector<double> rebuild;
+    std::vector<double> floor;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(StatePassFloor(fixture));
+        const auto t1 = std::chrono::steady_clock::now();
+        form.PopListview();
+        const auto t2 = std::chrono::steady_clock::now();
+        floor.push_back(Seconds(t1 - t0));
+        rebuild.push_back(Seconds(t2 - t1));
+    }
+    if (form.model()->rowCount() != count) state.SkipWithError("wrong row count");
+    state.counters["rebuild_ms"] = Median(rebuild) * 1e3;
+    state.counters["floor_ms"] = Median(floor) * 1e3;
+    state.counters["ratio"] = Median(rebuild) / Median(floor);
 }
 
 struct ProbeOutput {
     long long startNs = 0;
     long long paintedNs = 0;
     long hwmKib = 0;
+    long rssKib = 0;
     int rows = 0;
     bool ok = false;
 };
@@ -162,24 +186,17 @@ ProbeOutput RunProbe(const std::vector<std::string>& args) {
     if (spawned != 0) return out;
     int status = 0;
     ::waitpid(pid, &status, 0);
-    out.ok = std::sscanf(text.c_str(), "painted_ns=%lld hwm_kib=%ld rows=%d", &out.paintedNs,
-                         &out.hwmKib, &out.rows) == 3 &&
+    out.ok = std::sscanf(text.c_str(), "painted_ns=%lld hwm_kib=%ld rss_kib=%ld rows=%d",
+                         &out.paintedNs, &out.hwmKib, &out.rssKib, &out.rows) == 4 &&
              WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return out;
 }
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// Start-up of the password window and of a minimal Qt window, alternately, so that both meet the
+// Start-up of the password window and of the one-label window, alternately, so that both meet the
 // same load on the machine; the medians are reported.
 void Startup(benchmark::State& state) {
     std::map<std::string, std::vector<double>> times;
-    const char* modes[] = {"minimal", "password", "label"};
+    const char* modes[] = {"label", "password"};
     for (auto _ : state) {
         for (int round = 0; round < 30; ++round) {
             for (const char* mode : modes) {
@@ -195,126 +212,123 @@ void Startup(benchmark::State& state) {
     for (const char* mode : modes) {
         state.counters[std::string(mode) + "_ms"] = Median(times[mode]);
     }
-    state.counters["ratio"] = Median(times["password"]) / Median(times["minimal"]);
+    state.counters["ratio"] = Median(times["password"]) / Median(times["label"]);
 }
 
-void PeakMemory(benchmark::State& state, const char* mode) {
-    std::vector<std::string> args = {mode};
-    if (std::string(mode) == "main") args.push_back(FixtureFor(10000).dataFile);
-    long peak = 0;
+constexpr int kMemoryFolders = 100000;
+
+// Resident memory of a minimal window and of the program through the password step to the main
+// window over 100,000 folders, alternately; the medians are reported.
+void Memory(benchmark::State& state) {
+    const std::string dataFile = FixtureFor(kMemoryFolders).dataFile;
+    std::vector<double> minimalRss, loginRss, loginHwm, mainHwm, minimalHwm;
     for (auto _ : state) {
-        const ProbeOutput out = RunProbe(args);
-        if (!out.ok) {
+        const ProbeOutput minimal = RunProbe({"minimal"});
+        const ProbeOutput login = RunProbe({"login", dataFile});
+        const ProbeOutput main = RunProbe({"main", dataFile});
+        if (!minimal.ok || !login.ok || !main.ok || login.rows != kMemoryFolders) {
             state.SkipWithError("the probe failed");
-            break;
+            return;
         }
-        peak = std::max(peak, out.hwmKib);
+        minimalRss.push_back(static_cast<double>(minimal.rssKib) / 1024.0);
+        minimalHwm.push_back(static_cast<double>(minimal.hwmKib) / 1024.0);
+        loginRss.push_back(static_cast<double>(login.rssKib) / 1024.0);
+        loginHwm.push_back(static_cast<double>(login.hwmKib) / 1024.0);
+        mainHwm.push_back(static_cast<double>(main.hwmKib) / 1024.0);
     }
-    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
+    state.counters["minimal_rss_MiB"] = Median(minimalRss);
+    state.counters["minimal_peak_MiB"] = Median(minimalHwm);
+    state.counters["steady_MiB"] = Median(loginRss);
+    state.counters["login_peak_MiB"] = Median(loginHwm);
+    state.counters["main_peak_MiB"] = Median(mainHwm);
 }
 
-// Prints the benchmarks as usual, then each figure against its floor.
+// Prints the benchmarks as usual, then each figure against its floor and target.
 class Reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
-            const bool aggregate = run.run_type == Run::RT_Aggregate;
-            if (aggregate && run.aggregate_name != "median") continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             times_[run.run_name.str()] = run.GetAdjustedRealTime();
-            // Keyed by the benchmark's name without its iteration count.
+            // Keyed by the benchmark's name and arguments, without its run settings.
+            std::string key = run.run_name.function_name;
+            if (!run.run_name.args.empty()) key += "/" + run.run_name.args;
             for (const auto& [counter, value] : run.counters) {
-                counters_[run.run_name.function_name + ":" + counter] = value.value;
+                counters_[key + ":" + counter] = value.value;
             }
-            const auto peak = run.counters.find("peak_MiB");
-            if (peak != run.counters.end()) peaks_[run.run_name.function_name] = peak->second.value;
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n");
-        const auto startup = counters_.find("Startup:ratio");
-        if (startup != counters_.end()) {
+        if (Has("Startup:ratio")) {
+            const double ratio = counters_["Startup:ratio"];
             std::printf(
-                "startup to first paint: password window %.1f ms, minimal window %.1f ms "
-                "(%.2fx, target 1.2x %s); a window with a label and a button %.1f ms\n",
-                counters_["Startup:password_ms"], counters_["Startup:minimal_ms"], startup->second,
-                startup->second <= 1.2 ? "met" : "MISSED", counters_["Startup:label_ms"]);
+                "startup to first paint (in process): Password_Form %.1f ms, floor one-label "
+                "window %.1f ms: %.2fx  target 1.2x %s\n",
+                counters_["Startup:password_ms"], counters_["Startup:label_ms"], ratio,
+                Verdict(ratio <= 1.2));
         }
         for (const char* size : {"1000", "10000", "100000"}) {
-            const std::string n = size;
-            Ratio("PopListview/" + n, "StatePass_floor/" + n, n == "1000" ? 0.0 : 1.2);
-            Ratio("PopListviewPainted/" + n, "StatePass_floor/" + n, 0.0);
+            const std::string key = std::string("Rebuild/") + size + ":";
+            if (!Has(key + "ratio")) continue;
+            const double ratio = counters_[key + "ratio"];
+            std::printf("rebuild %6s folders: %.2f ms, floor stat + getxattr %.2f ms: %.2fx", size,
+                        counters_[key + "rebuild_ms"], counters_[key + "floor_ms"], ratio);
+            if (std::string(size) != "1000") std::printf("  target 0.7x %s", Verdict(ratio <= 0.7));
+            std::printf("\n");
         }
-        const auto main = peaks_.find("PeakMemory/main10000");
-        const auto minimal = peaks_.find("PeakMemory/minimal");
-        if (main != peaks_.end() && minimal != peaks_.end()) {
-            const double extra = main->second - minimal->second;
+        for (const auto& [name, time] : times_) {
+            if (name.rfind("PopListviewPainted/", 0) == 0) {
+                std::printf("rebuild with repaint %s: %.2f ms (no target)\n", name.c_str(), time);
+            }
+        }
+        if (Has("Memory:steady_MiB")) {
+            const double steady = counters_["Memory:steady_MiB"];
+            const double floor = counters_["Memory:minimal_rss_MiB"];
+            const double extra = steady - floor;
             std::printf(
-                "peak memory main window with 10000 folders %.1f MiB, minimal window %.1f "
-                "MiB: +%.1f MiB  target +10 MiB %s\n",
-                main->second, minimal->second, extra, extra <= 10.0 ? "met" : "MISSED");
+                "memory after the password step, main window with %d folders: %.1f MiB, "
+                "floor minimal Qt window %.1f MiB: +%.1f MiB (%.2fx)  target +12 MiB %s\n",
+                kMemoryFolders, steady, floor, extra, steady / floor, Verdict(extra <= 12.0));
+            std::printf(
+                "  Argon2id's transient (peak through the password step less the steady "
+                "memory): %.1f MiB, kept as the password's protection\n",
+                counters_["Memory:login_peak_MiB"] - steady);
+            std::printf(
+                "  peak without the password step: %.1f MiB, minimal window's peak %.1f "
+                "MiB: +%.1f MiB (no target)\n",
+                counters_["Memory:main_peak_MiB"], counters_["Memory:minimal_peak_MiB"],
+                counters_["Memory:main_peak_MiB"] - counters_["Memory:minimal_peak_MiB"]);
         }
     }
 
 private:
-    void Ratio(const std::string& name, const std::string& floor, double target) {
-        const auto a = FindTime(name);
-        const auto b = FindTime(floor);
-        if (a <= 0 || b <= 0) return;
-        const double ratio = a / b;
-        std::printf("ratio %-28s vs %-22s %6.2fx", name.c_str(), floor.c_str(), ratio);
-        if (target > 0)
-            std::printf("  target %.1fx %s", target, ratio <= target ? "met" : "MISSED");
-        std::printf("\n");
-    }
-    double FindTime(const std::string& prefix) const {
-        for (const auto& [name, time] : times_) {
-            if (name == prefix || name.rfind(prefix + "/", 0) == 0) return time;
-        }
-        return 0;
-    }
+    static const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+    bool Has(const std::string& key) const { return counters_.count(key) != 0; }
     std::map<std::string, double> times_;
-    std::map<std::string, double> peaks_;
     std::map<std::string, double> counters_;
 };
 
 }  // namespace
 
-BENCHMARK(PopListview)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->MinTime(2.0)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(StatePass_floor)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->MinTime(2.0)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Rebuild)->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(PopListviewPainted)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
-    ->MinTime(2.0)
+    ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(Startup)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PeakMemory, minimal, "minimal")
-    ->Name("PeakMemory/minimal")
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PeakMemory, main10000, "main")
-    ->Name("PeakMemory/main10000")
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Memory)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     // Headless unless a display is given; the probes inherit the same platform.
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    // The password window needs a stored password to show itself.
+    // The password window needs a stored password to show itself; the login probe types it.
     if (!hn::StorePassword("bench").ok()) return 1;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

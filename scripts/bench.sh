@@ -1,8 +1,45 @@
 #!/bin/sh
-# Builds the core benchmarks (Release) and runs them; then prints each figure against its floor.
+# Builds the benchmarks (Release) and runs them; then prints each figure against its floor.
+# Usage: scripts/bench.sh [core|ui|all] [benchmark arguments]   (core when not given)
 # Extra arguments go to the benchmark program (for example --benchmark_filter=Load).
 set -eu
 cd "$(dirname "$0")/.."
+what=core
+case "${1:-}" in
+    core | ui | all) what=$1 && shift ;;
+esac
+
+# The windows: rebuild, start-up and memory in process, then the real program timed from outside
+# under Xvfb against a window that draws one label.
+ui_benchmarks() {
+    ui_build=build-bench-ui
+    cmake -S . -B "$ui_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHN_BUILD_TESTS=OFF \
+        -DHN_WINDOWS_BUILD_DIR= >/dev/null
+    cmake --build "$ui_build" --target hn_ui_bench hn_ui_probe hn_first_paint hidenooks -j2 >/dev/null
+    "$ui_build/bench/hn_ui_bench" "$@"
+
+    # A user of its own; the runtime folder in memory, as a desktop session's is.
+    home=$(mktemp -d)
+    run=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+    trap 'rm -rf "$home" "$run"' EXIT
+    mkdir -p "$home/config" "$home/data"
+    chmod 700 "$run"
+    export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$run"
+    "$ui_build/bench/hn_ui_probe" store-password
+    rounds=${HN_BENCH_ROUNDS:-30}
+    figures=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
+        "$ui_build/bench/hn_first_paint" "$rounds" "Enter Password" "$ui_build/ui/hidenooks" \
+        Probe "$ui_build/bench/hn_ui_probe --stay label")
+    echo "$figures" | awk '{
+        split($2, a, "="); split($3, b, "="); split($4, r, "=")
+        printf "startup from outside (exec to first painted window, Xvfb, %s): hidenooks \"Enter Password\" %.1f ms, floor one-label window %.1f ms: %.2fx  target 1.2x %s\n", $5, a[2], b[2], r[2], (r[2] <= 1.2 ? "met" : "MISSED")
+    }'
+}
+
+if [ "$what" = ui ]; then
+    ui_benchmarks "$@"
+    exit 0
+fi
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHN_BUILD_UI=OFF -DHN_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target hn_core_bench -j2 >/dev/null
@@ -50,3 +87,7 @@ for name, (real, _, unit) in runs.items():
         ms = real / {"ns": 1e6, "us": 1e3, "ms": 1, "s": 1e-3}[unit]
         print(f"password check {ms:.0f} ms  target < 1000 ms " + ("met" if ms < 1000 else "MISSED"))
 PY
+
+if [ "$what" = all ]; then
+    ui_benchmarks "$@"
+fi

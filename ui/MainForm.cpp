@@ -147,7 +147,7 @@ void MainForm::PopListview() {
 
 void MainForm::Reload() {
     if (!state_.unsaved) {
-        if (!hn::LoadFolderList(state_.table, state_.dataFile)) return;
+        if (!state_.LoadTable()) return;
     }
     PopListview();
 }

@@ -20,13 +20,20 @@ struct AppState {
     // reload keeps the table instead of reading the older file back (nothing is lost).
     bool unsaved = false;
 
+    bool fileKnown = false;   // the data file was read or written by this run
+    std::string loadProblem;  // why the last load failed
+
     QPointer<QWidget> folderSelect;
     QPointer<QWidget> getCommentsForm;
     QPointer<QWidget> passwordForm;
     QPointer<QWidget> setPassword;
     QPointer<QWidget> mainForm;
 
+    // LoadFolderList into the table. A failed read leaves the table as it was, so the list shown
+    // stays whole.
+    bool LoadTable();
     // SaveFolderList of the table; on failure the reason is shown in a message box over `parent`.
+    // A data file that exists but was never read is not replaced: that would drop its entries.
     bool SaveTable(QWidget* parent);
     // Wipes NewPassword.
     void ForgetNewPassword();

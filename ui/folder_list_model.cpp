@@ -1,6 +1,7 @@
 #include "ui/folder_list_model.h"
 
 #include <QColor>
+#include <algorithm>
 
 #include "folders/folder_ops.h"
 #include "ui/look.h"
@@ -13,42 +14,54 @@ FolderListModel::FolderListModel(QObject* parent) : QAbstractTableModel(parent) 
 void FolderListModel::Rebuild(const hn::FolderTable& table) {
     beginResetModel();
     columns_ = 2;
+    table_ = &table;
+    removed_.clear();
     const std::size_t count = table.FolderCount();
-    std::size_t bytes = 0;
-    for (std::size_t i = 1; i <= count; ++i) {
-        bytes += table.FolderPath(i).size() + table.FolderComment(i).size();
-    }
-    text_.clear();
-    text_.reserve(bytes);
-    rows_.resize(count);
-    rows_.shrink_to_fit();
+    flags_.assign(count, 0);
+    flags_.shrink_to_fit();
     std::string path;  // reused: the attribute calls take a NUL-terminated path
     hn::FolderStatePass pass;
     for (std::size_t i = 1; i <= count; ++i) {
         path.assign(table.FolderPath(i));
-        const std::string_view comment = table.FolderComment(i);
-        Row& row = rows_[i - 1];
-        row.path = text_.size();
-        row.pathLength = static_cast<std::uint32_t>(path.size());
-        row.commentLength = static_cast<std::uint32_t>(comment.size());
-        text_ += path;
-        text_ += comment;
         // FolderExists and IsFolderHidden from one attribute read.
         const hn::FolderState state = pass.Query(path);
-        row.flags =
+        flags_[i - 1] =
             static_cast<std::uint8_t>((state.exists ? kExists : 0) | (state.hidden ? kChecked : 0));
     }
     endResetModel();
 }
 
-void FolderListModel::CopyTo(hn::FolderTable& table) const {
-    table.Clear();
-    table.Reserve(rows_.size());
-    for (const Row& row : rows_) (void)table.Append(Path(row), Comment(row));
+std::size_t FolderListModel::SlotOf(std::size_t index) const {
+    std::size_t slot = index + 1;
+    for (const std::uint32_t gone : removed_) {
+        if (gone <= slot) ++slot;
+    }
+    return slot;
+}
+
+std::string_view FolderListModel::Path(std::size_t index) const {
+    const std::size_t slot = SlotOf(index);
+    if (!table_ || slot > table_->FolderCount()) return {};
+    return table_->FolderPath(slot);
+}
+
+std::string_view FolderListModel::Comment(std::size_t index) const {
+    const std::size_t slot = SlotOf(index);
+    if (!table_ || slot > table_->FolderCount()) return {};
+    return table_->FolderComment(slot);
+}
+
+void FolderListModel::CopyTo(hn::FolderTable& table) {
+    hn::FolderTable rows;
+    rows.Reserve(flags_.size());
+    for (std::size_t i = 0; i < flags_.size(); ++i) (void)rows.Append(Path(i), Comment(i));
+    table = std::move(rows);
+    // When the rows read from that table, they now are its slots in order.
+    if (&table == table_) removed_.clear();
 }
 
 int FolderListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(flags_.size());
 }
 
 int FolderListModel::columnCount(const QModelIndex& parent) const {
@@ -56,22 +69,23 @@ int FolderListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant FolderListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
-    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    if (!index.isValid() || index.row() >= static_cast<int>(flags_.size())) return {};
+    const std::size_t row = static_cast<std::size_t>(index.row());
+    const std::uint8_t flags = flags_[row];
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
             return index.column() == 0 ? PathToQt(std::string(Path(row)))
                                        : TextToQt(std::string(Comment(row)));
         case Qt::ForegroundRole:
-            return (row.flags & kExists) ? QColor(0, 0, 0) : kMissingRed;
+            return (flags & kExists) ? QColor(0, 0, 0) : kMissingRed;
         case Qt::CheckStateRole:
             if (index.column() != 0) return {};
-            return (row.flags & kChecked) ? Qt::Checked : Qt::Unchecked;
+            return (flags & kChecked) ? Qt::Checked : Qt::Unchecked;
         case Qt::AccessibleDescriptionRole:
             // The state that the check box and the colour show, as words.
-            if (!(row.flags & kExists)) return QStringLiteral("Folder no longer exists");
-            return (row.flags & kChecked) ? QStringLiteral("Invisible") : QStringLiteral("Visible");
+            if (!(flags & kExists)) return QStringLiteral("Folder no longer exists");
+            return (flags & kChecked) ? QStringLiteral("Invisible") : QStringLiteral("Visible");
         default:
             return {};
     }
@@ -93,20 +107,26 @@ Qt::ItemFlags FolderListModel::flags(const QModelIndex& index) const {
 
 bool FolderListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole) return false;
-    Row& row = rows_[static_cast<std::size_t>(index.row())];
+    std::uint8_t& flags = flags_[static_cast<std::size_t>(index.row())];
     const bool checked = value.toInt() == Qt::Checked;
-    row.flags =
-        static_cast<std::uint8_t>(checked ? (row.flags | kChecked) : (row.flags & ~kChecked));
+    flags = static_cast<std::uint8_t>(checked ? (flags | kChecked) : (flags & ~kChecked));
     emit dataChanged(index, index, {Qt::CheckStateRole});
     return true;
 }
 
 bool FolderListModel::removeRows(int row, int count, const QModelIndex& parent) {
-    if (parent.isValid() || row < 0 || count <= 0 || row + count > static_cast<int>(rows_.size())) {
+    if (parent.isValid() || row < 0 || count <= 0 ||
+        row + count > static_cast<int>(flags_.size())) {
         return false;
     }
     beginRemoveRows(parent, row, row + count - 1);
-    rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
+    std::vector<std::uint32_t> gone;
+    for (int i = row; i < row + count; ++i) {
+        gone.push_back(static_cast<std::uint32_t>(SlotOf(static_cast<std::size_t>(i))));
+    }
+    removed_.insert(removed_.end(), gone.begin(), gone.end());
+    std::sort(removed_.begin(), removed_.end());
+    flags_.erase(flags_.begin() + row, flags_.begin() + row + count);
     endRemoveRows();
     return true;
 }

@@ -8,9 +8,9 @@
 
 #include "catalogue/folder_table.h"
 
-// XPLV1's content: one row per table slot, the path and comment as they were at the last rebuild,
-// with each folder's state of that moment. Texts are converted only for the rows on screen, so
-// a hundred thousand rows cost one state pass and no widgets.
+// XPLV1's content: one row per table slot, with each folder's state as of the last rebuild. The
+// texts are read from the folder table in place and converted only for the rows on screen, so a
+// hundred thousand rows cost one state pass, a few bytes each and no widgets.
 namespace hn::ui {
 
 class FolderListModel : public QAbstractTableModel {
@@ -18,17 +18,18 @@ class FolderListModel : public QAbstractTableModel {
 public:
     explicit FolderListModel(QObject* parent = nullptr);
 
-    // PopListview's reset, columns, rows and state pass.
+    // PopListview's reset, columns, rows and state pass. The model reads `table` from then on, so
+    // the table must outlive it (or the next rebuild).
     void Rebuild(const hn::FolderTable& table);
     // The rows as a table (Remove From List rebuilds the table from the remaining rows).
-    void CopyTo(hn::FolderTable& table) const;
+    void CopyTo(hn::FolderTable& table);
 
     // Rows are numbered from 1 here, as the table's slots are.
-    std::string RowText(int row) const { return std::string(Path(Ref(row))); }
-    std::string SubItemText(int row) const { return std::string(Comment(Ref(row))); }
-    bool RowExists(int row) const { return Ref(row).flags & kExists; }
-    bool RowChecked(int row) const { return Ref(row).flags & kChecked; }
-    int RowCount() const { return static_cast<int>(rows_.size()); }
+    std::string RowText(int row) const { return std::string(Path(Index(row))); }
+    std::string SubItemText(int row) const { return std::string(Comment(Index(row))); }
+    bool RowExists(int row) const { return flags_[Index(row)] & kExists; }
+    bool RowChecked(int row) const { return flags_[Index(row)] & kChecked; }
+    int RowCount() const { return static_cast<int>(flags_.size()); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -42,23 +43,17 @@ public:
 private:
     static constexpr std::uint8_t kExists = 1;
     static constexpr std::uint8_t kChecked = 2;
-    // Every row's path and comment sit one after the other in `text_`; a row keeps where.
-    struct Row {
-        std::size_t path = 0;
-        std::uint32_t pathLength = 0;
-        std::uint32_t commentLength = 0;
-        std::uint8_t flags = 0;
-    };
-    const Row& Ref(int row) const { return rows_[static_cast<std::size_t>(row - 1)]; }
-    std::string_view Path(const Row& row) const {
-        return std::string_view(text_).substr(row.path, row.pathLength);
-    }
-    std::string_view Comment(const Row& row) const {
-        return std::string_view(text_).substr(row.path + row.pathLength, row.commentLength);
-    }
-    std::string text_;
-    std::vector<Row> rows_;
-    int columns_ = 0;  // none until the first rebuild
+    static std::size_t Index(int row) { return static_cast<std::size_t>(row - 1); }
+    // The table slot that the row at `index` (from 0) shows.
+    std::size_t SlotOf(std::size_t index) const;
+    // Empty when the table no longer holds the slot.
+    std::string_view Path(std::size_t index) const;
+    std::string_view Comment(std::size_t index) const;
+
+    const hn::FolderTable* table_ = nullptr;
+    std::vector<std::uint8_t> flags_;     // each row's state, in table order
+    std::vector<std::uint32_t> removed_;  // slots taken out of the view since the rebuild, sorted
+    int columns_ = 0;                     // none until the first rebuild
 };
 
 }  // namespace hn::ui

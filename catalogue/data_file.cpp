@@ -1,0 +1,45 @@
+#include "catalogue/data_file.h"
+
+#include <filesystem>
+
+#include "common/platform_files.h"
+
+namespace hn {
+
+PreparedDataFile PrepareDataFile(const DataFileLocation& where) {
+    namespace fs = std::filesystem;
+    PreparedDataFile out{where.path};
+    std::error_code ec;
+    // A list that is there, or that cannot even be examined, is left to the load and save to
+    // report.
+    if (fs::symlink_status(where.path, ec).type() != fs::file_type::not_found) return out;
+
+    const bool hasFormer = !where.formerPath.empty() && fs::is_regular_file(where.formerPath, ec) &&
+                           fs::file_size(where.formerPath, ec) > 0 && !ec;
+    if (!where.folder.empty()) {
+        if (Result made = MakePrivateFolder(where.folder); !made) {
+            if (hasFormer) out.path = where.formerPath;
+            out.problem = std::move(made);
+            return out;
+        }
+    }
+    if (!hasFormer) {
+        // Made now rather than by the first save, so that it is private from the start. A failure
+        // shows when the list is saved.
+        (void)WriteFileAtomically(where.path, {}, 0600);
+        return out;
+    }
+    std::string reason;
+    const auto bytes = ReadWholeFile(where.formerPath, &reason);
+    Result copied =
+        bytes ? WriteFileAtomically(where.path, *bytes, 0600) : Result::Fail(std::move(reason));
+    if (!copied) {
+        out.path = where.formerPath;
+        out.problem = std::move(copied);
+        return out;
+    }
+    out.movedIn = true;
+    return out;
+}
+
+}  // namespace hn

@@ -1,0 +1,246 @@
+// The real program as a user starts it: its command line, one running copy, and where its list
+// goes.
+#include <sys/stat.h>
+
+#include <QLockFile>
+#include <QProcess>
+#include <QTest>
+#include <filesystem>
+
+#include "catalogue/data_file.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/data_file.h"
+#include "ui/single_instance.h"
+
+using hn::test::ReadFile;
+using hn::test::Sandbox;
+using hn::test::WriteFile;
+using hn::ui::SingleInstance;
+namespace testing = hn::ui::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+unsigned ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A user of their own: settings, data and runtime folders in a sandbox, for this process and the
+// programs it starts.
+class User {
+public:
+    User() {
+        for (const char* folder : {"config", "data", "run"}) {
+            fs::create_directory(sandbox.path(folder));
+        }
+        fs::permissions(sandbox.path("run"), fs::perms::owner_all);
+        Set("XDG_CONFIG_HOME", "config");
+        Set("XDG_DATA_HOME", "data");
+        Set("XDG_RUNTIME_DIR", "run");
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    ~User() {
+        for (QProcess* process : started) {
+            process->kill();
+            process->waitForFinished(5000);
+            delete process;
+        }
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+            qunsetenv(name);
+        }
+    }
+    QProcess* Start(const QStringList& arguments = {}, const QString& program = HN_PROGRAM) {
+        auto* process = new QProcess;
+        process->setProcessEnvironment(env);
+        process->start(program, arguments);
+        started.push_back(process);
+        return process;
+    }
+    std::string dataFolder() const { return sandbox.path("data/hidenooks"); }
+
+    Sandbox sandbox;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    std::vector<QProcess*> started;
+
+private:
+    void Set(const char* name, const char* folder) {
+        const QString value = QString::fromStdString(sandbox.path(folder));
+        qputenv(name, value.toLocal8Bit());
+        env.insert(QString::fromLatin1(name), value);
+    }
+};
+
+bool Ended(QProcess* process, int ms = 20000) {
+    return process->state() == QProcess::NotRunning || process->waitForFinished(ms);
+}
+
+}  // namespace
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { testing::Enable(); }
+    void commandLine_data();
+    void commandLine();
+    void secondStartBringsTheFirstCopyToTheFront();
+    void twoRealCopies();
+    void unreachableCopyRefusesTheSecondStart();
+    void formerListMovesInOnStart();
+    void movingInIsToldOnce();
+};
+
+void ProgramTest::commandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    const QString usage = QStringLiteral("Usage: ");
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0 << usage << QString();
+    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << 0 << usage << QString();
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
+                               << QStringLiteral("hidenooks 1.0.0\n") << QString();
+    QTest::newRow("toolkit option kept")
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                       QStringLiteral("--version")}
+        << 0 << QStringLiteral("hidenooks 1.0.0\n") << QString();
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << 2 << QString()
+                                    << QStringLiteral("Unknown option 'bogus'");
+    QTest::newRow("unknown short option") << QStringList{QStringLiteral("-x")} << 2 << QString()
+                                          << QStringLiteral("Unknown option 'x'");
+    QTest::newRow("argument") << QStringList{QStringLiteral("/home")} << 2 << QString()
+                              << QStringLiteral("Unexpected argument '/home'");
+}
+
+void ProgramTest::commandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    User user;
+    QProcess* program = user.Start(arguments);
+    QVERIFY(Ended(program));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), status);
+    const QString stdOut = QString::fromLocal8Bit(program->readAllStandardOutput());
+    const QString stdErr = QString::fromLocal8Bit(program->readAllStandardError());
+    if (status == 0 && out.endsWith(QLatin1Char('\n'))) {
+        QCOMPARE(stdOut, out);
+    } else if (!out.isEmpty()) {
+        QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
+        QVERIFY(stdOut.contains(QStringLiteral("--version")));
+    }
+    if (!err.isEmpty()) {
+        QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+        QVERIFY2(stdErr.contains(QStringLiteral("Usage: ")), qPrintable(stdErr));
+        QVERIFY(stdOut.isEmpty());
+    }
+    // It ended before it started: no list was made for it.
+    QVERIFY(!fs::exists(user.dataFolder()));
+}
+
+void ProgramTest::secondStartBringsTheFirstCopyToTheFront() {
+    User user;
+    SingleInstance first(hn::UserDataFileLocation().path);
+    QCOMPARE(first.Claim(), SingleInstance::Outcome::First);
+    hn::ui::AppState state;
+    QWidget password;
+    QWidget other;
+    state.passwordForm = &password;
+    connect(&first, &SingleInstance::showRequested, [&state] { hn::ui::BringToFront(state); });
+    password.show();
+    other.show();
+    other.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &other);
+
+    QProcess* second = user.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, 20000);
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QTRY_COMPARE(QApplication::activeWindow(), &password);
+    QVERIFY(!fs::exists(user.dataFolder()));  // the second copy never touched the list
+}
+
+void ProgramTest::twoRealCopies() {
+    User user;
+    const SingleInstance names(hn::UserDataFileLocation().path);
+    QProcess* first = user.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(names.serverName().toStdString()), 20000);
+    QProcess* second = user.Start();
+    QVERIFY(Ended(second));
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+
+    // A copy that died leaves its lock behind; the next start takes it over.
+    first->kill();
+    QVERIFY(Ended(first));
+    QProcess* third = user.Start();
+    QVERIFY(third->waitForStarted());
+    QLockFile lock(names.lockPath());
+    qint64 holder = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        lock.getLockInfo(&holder, nullptr, nullptr) && holder == third->processId(), 20000);
+    QCOMPARE(third->state(), QProcess::Running);
+}
+
+void ProgramTest::unreachableCopyRefusesTheSecondStart() {
+    User user;
+    const SingleInstance names(hn::UserDataFileLocation().path);
+    // A running copy that holds the lock but answers nobody.
+    QLockFile held(names.lockPath());
+    QVERIFY(held.tryLock(0));
+    QProcess* second = user.Start();
+    // It says why in a message box, which stays open until the user answers it.
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += second->readAllStandardError()).contains("already running"),
+                             20000);
+    QCOMPARE(second->state(), QProcess::Running);
+    QVERIFY(!fs::exists(user.dataFolder()));
+}
+
+void ProgramTest::formerListMovesInOnStart() {
+    User user;
+    // A copy of the program with a list beside it, as older versions kept it.
+    fs::create_directory(user.sandbox.path("bin"));
+    const std::string program = user.sandbox.path("bin/hidenooks");
+    fs::copy_file(HN_PROGRAM, program);
+    const std::string list = "/srv/photos\r\nholiday\r\n";
+    WriteFile(user.sandbox.path("bin/Hn.mhn"), list);
+
+    QProcess* started = user.Start({}, QString::fromStdString(program));
+    const std::string moved = user.dataFolder() + "/Hn.mhn";
+    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(moved) && ReadFile(moved) == list, 20000);
+    QCOMPARE(ModeOf(moved), 0600u);
+    QCOMPARE(ModeOf(user.dataFolder()), 0700u);
+    QCOMPARE(ReadFile(user.sandbox.path("bin/Hn.mhn")), list);
+    QCOMPARE(started->state(), QProcess::Running);
+}
+
+void ProgramTest::movingInIsToldOnce() {
+    Sandbox sandbox;
+    fs::create_directory(sandbox.path("bin"));
+    WriteFile(sandbox.path("bin/Hn.mhn"), "/srv/photos\r\n\r\n");
+    const hn::DataFileLocation where{sandbox.path("data/hidenooks/Hn.mhn"),
+                                     sandbox.path("data/hidenooks"), sandbox.path("bin/Hn.mhn")};
+    testing::Reset();
+    QCOMPARE(hn::ui::ChooseDataFile(where), where.path);
+    QCOMPARE(testing::messages().size(), 1);
+    QVERIFY(testing::messages()[0].contains(QString::fromStdString(where.path)));
+    QVERIFY(testing::messages()[0].contains(QString::fromStdString(where.formerPath)));
+    QCOMPARE(hn::ui::ChooseDataFile(where), where.path);
+    QCOMPARE(testing::messages().size(), 1);
+
+    // A data folder that cannot be made: the former list stays in use, and the user is told why.
+    Sandbox blocked;
+    WriteFile(blocked.path("data"), "a file where a folder belongs");
+    const hn::DataFileLocation nowhere{blocked.path("data/hidenooks/Hn.mhn"),
+                                       blocked.path("data/hidenooks"), where.formerPath};
+    testing::Reset();
+    QCOMPARE(hn::ui::ChooseDataFile(nowhere), where.formerPath);
+    QCOMPARE(testing::messages().size(), 1);
+    QVERIFY(testing::messages()[0].contains(QString::fromStdString(where.formerPath)));
+    testing::Reset();
+}
+
+QTEST_MAIN(ProgramTest)
+#include "program_test.moc"

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+#include <optional>
+
+// The program takes no arguments beyond --help and --version.
+namespace hn::ui {
+
+// Reads the command line before the window system starts, so that --help and --version work in a
+// terminal without a display. Returns the exit status when the program should end there.
+std::optional<int> ReadEarlyCommandLine(int& argc, char** argv);
+
+// Reads the command line left once the toolkit has taken its own options: --help and --version
+// print and end (status 0); anything else prints the usage to stderr and ends with status 2.
+std::optional<int> ReadCommandLine(const QStringList& arguments);
+
+}  // namespace hn::ui

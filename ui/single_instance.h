@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <string>
+
+namespace hn::ui {
+
+struct AppState;
+
+// One running copy per folder list: two copies would each save their own older table over the
+// other's. The first copy holds a lock file and listens on a local socket; a later start asks it
+// to bring its window to the front, and ends.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        First,    // this is the running copy
+        Handed,   // another copy runs and has shown its window
+        Refused,  // another copy may run and could not be reached; see reason()
+    };
+
+    // `dataFile` names the list guarded.
+    explicit SingleInstance(const std::string& dataFile, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    Outcome Claim();
+    const QString& reason() const { return reason_; }
+    const QString& lockPath() const { return lockPath_; }
+    const QString& serverName() const { return serverName_; }
+
+signals:
+    // A later start asked for the window.
+    void showRequested();
+
+private:
+    void Answer();
+
+    QString lockPath_;
+    QString serverName_;
+    QString reason_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer* server_ = nullptr;
+};
+
+// Brings the program's frontmost window to the front: an open dialog, else the main window, else
+// the password window.
+void BringToFront(const AppState& state);
+
+// Where a copy's lock file and socket live for a name (platform rule).
+QString InstanceLockPath(const QString& name);
+QString InstanceServerName(const QString& name);
+
+}  // namespace hn::ui
