@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/platform_files.h"
 #include "folders/attributes.h"
@@ -12,6 +13,11 @@ inline bool OnWindows() { return PathSeparator() == '\\'; }
 
 // True for the Windows build running under Wine rather than on Windows itself.
 bool UnderWine();
+
+// The ANSI code page the Windows build keeps its texts in; 0 on POSIX, where texts are UTF-8.
+unsigned AnsiCodePage();
+// A UTF-8 text as the program keeps it, in the code page on Windows: what a window would pass on.
+std::string ProgramText(const std::string& utf8);
 
 // The word of a file just written: Windows marks new files for archiving.
 inline std::uint32_t NewFileWord() { return OnWindows() ? attr::kArchive : attr::kNormal; }
