@@ -5,7 +5,8 @@ set -euo pipefail
 
 build_packages=(build-essential cmake ninja-build pkg-config libsodium-dev qt6-base-dev qt6-svg-dev libgl-dev)
 test_packages=(libgtest-dev googletest libbenchmark-dev clang-format xvfb xauth
-               g++-mingw-w64-x86-64-posix wine64 dpkg-dev autoconf automake libtool)
+               g++-mingw-w64-x86-64-posix wine64 dpkg-dev autoconf automake libtool
+               librsvg2-bin)
 
 case "${1:-}" in
     run) wanted=("${build_packages[@]}") ;;

@@ -19,6 +19,10 @@ unsigned AnsiCodePage();
 // A UTF-8 text as the program keeps it, in the code page on Windows: what a window would pass on.
 std::string ProgramText(const std::string& utf8);
 
+// The settable attribute bits of `path` as the Linux layer keeps them in user.DOSATTRIB ("0x6"),
+// or "" when it keeps none; on Windows the same text is made from the attribute word.
+std::string DosAttrib(const std::string& path);
+
 // The word of a file just written: Windows marks new files for archiving.
 inline std::uint32_t NewFileWord() { return OnWindows() ? attr::kArchive : attr::kNormal; }
 

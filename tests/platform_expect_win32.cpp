@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "tests/platform_expect.h"
@@ -12,6 +13,16 @@ bool UnderWine() {
 }
 
 unsigned AnsiCodePage() { return GetACP(); }
+
+std::string DosAttrib(const std::string& path) {
+    const DWORD word = GetFileAttributesA(path.c_str());
+    if (word == INVALID_FILE_ATTRIBUTES) return {};
+    const DWORD settable =
+        word & (attr::kReadOnly | attr::kHidden | attr::kSystem | attr::kArchive);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(settable));
+    return settable == 0 ? std::string() : std::string(text);
+}
 
 std::string ProgramText(const std::string& utf8) {
     const int length = static_cast<int>(utf8.size());
