@@ -13,8 +13,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# No MinGW runtime DLLs to ship or to find under Wine.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# No MinGW runtime DLLs to ship or to find under Wine; a program on the Qt DLLs shares their
+# runtime instead (cmake/windows-deploy.cmake ships it).
+option(HN_STATIC_RUNTIME "Link the MinGW runtime into each program" ON)
+if(HN_STATIC_RUNTIME)
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+endif()
 
 # Test programs run under Wine in a prefix of their own inside the build folder.
 set(HN_WINE "/usr/lib/wine/wine64" CACHE FILEPATH "Wine loader used to run the Windows programs")
