@@ -33,6 +33,8 @@ apt_options=(
     -o "APT::Sandbox::User=$(id -un)"
 )
 
+exec 8>"$cache/lock"
+flock 8
 tree="$dest/$package-$version"
 if [ ! -f "$tree/.unpacked" ]; then
     echo "-- Fetching the Debian source of $package $version" >&2

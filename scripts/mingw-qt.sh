@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds qtbase for 64-bit Windows with MinGW-w64 from Debian's qt6-base source, using the
 # host's Qt tools, into a cache outside the clone keyed by version and options. A later run with the
-# same key reuses it. Prints the install prefix on the last line.
-# Needs about 1.2 GB of disk and 30-45 minutes at -j2 the first time.
+# same key reuses it, and an interrupted build carries on where it stopped. Progress goes to stderr;
+# the install prefix is printed on stdout. Needs about 1.2 GB of disk and 30-45 minutes at -j2
+# the first time.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -38,8 +39,12 @@ compiler=$($triple-g++-posix -dumpfullversion 2>/dev/null || echo none)
 key=$(printf '%s\n' "$version" "$compiler" "${options[@]}" "$toolchain" | sha256sum | cut -c1-12)
 prefix="$cache/qt-$version-mingw-$key"
 
+# One build at a time; a second caller waits, then finds it done.
+mkdir -p "$cache"
+exec 9>"$cache/qt.lock"
+flock 9
 if [ -f "$prefix/.complete" ]; then
-    echo "-- Qt for MinGW: reusing $prefix"
+    echo "-- Qt for MinGW: reusing $prefix" >&2
     echo "$prefix"
     exit 0
 fi
@@ -60,11 +65,11 @@ started=$(date +%s)
 work="$cache/work"
 src=$("$here/debian-source.sh" qt6-base "$version" "$work/src" | tail -n 1)
 build="$work/qt-$key"
-rm -rf "$build" "$prefix"
+rm -rf "$prefix"
 mkdir -p "$build"
 printf '%s' "$toolchain" >"$build/toolchain.cmake"
 
-echo "-- Qt for MinGW: configuring in $build (log: $build/configure.log)"
+echo "-- Qt for MinGW: configuring in $build (log: $build/configure.log)" >&2
 if ! cmake -S "$src" -B "$build" -G Ninja "${options[@]}" \
         -DCMAKE_TOOLCHAIN_FILE="$build/toolchain.cmake" -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
@@ -73,7 +78,7 @@ if ! cmake -S "$src" -B "$build" -G Ninja "${options[@]}" \
     echo "error: configuring Qt for MinGW failed; see $build/configure.log" >&2
     exit 1
 fi
-echo "-- Qt for MinGW: building with -j$jobs, 30-45 minutes the first time (log: $build/build.log)"
+echo "-- Qt for MinGW: building with -j$jobs, 30-45 minutes the first time (log: $build/build.log)" >&2
 if ! nice -n 10 cmake --build "$build" -j"$jobs" >"$build/build.log" 2>&1; then
     grep -E -m 20 'error|FAILED' "$build/build.log" >&2 || tail -n 30 "$build/build.log" >&2
     echo "error: building Qt for MinGW failed; see $build/build.log" >&2
@@ -86,5 +91,5 @@ if ! cmake --install "$build" >"$build/install.log" 2>&1; then
 fi
 touch "$prefix/.complete"
 rm -rf "$build"
-echo "-- Qt for MinGW: built in $(( ($(date +%s) - started) / 60 )) minutes into $prefix"
+echo "-- Qt for MinGW: built in $(( ($(date +%s) - started) / 60 )) minutes into $prefix" >&2
 echo "$prefix"

@@ -16,6 +16,10 @@ compiler=$($triple-gcc-posix -dumpfullversion 2>/dev/null || echo none)
 key=$(printf '%s\n' "$version" "$compiler" "${options[@]}" | sha256sum | cut -c1-12)
 prefix="$cache/libsodium-$version-mingw-$key"
 
+# One build at a time; a second caller waits, then finds it done.
+mkdir -p "$cache"
+exec 9>"$cache/libsodium.lock"
+flock 9
 if [ -f "$prefix/.complete" ]; then
     echo "-- libsodium for MinGW: reusing $prefix" >&2
     echo "$prefix"
