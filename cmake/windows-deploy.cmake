@@ -11,15 +11,17 @@ function(hn_deploy_qt name folder)
         endif()
         list(APPEND runtime "${path}")
     endforeach()
+    # Only Qt Core's target is seen from every folder; the other DLLs and the plugins lie beside it.
+    set(bin "$<TARGET_FILE_DIR:Qt6::Core>")
+    set(plugins "${bin}/../plugins")
     add_custom_target(${name} ALL
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${folder}/platforms" "${folder}/styles"
         COMMAND "${CMAKE_COMMAND}" -E copy_if_different ${runtime}
-                "$<TARGET_FILE:Qt6::Core>" "$<TARGET_FILE:Qt6::Gui>" "$<TARGET_FILE:Qt6::Widgets>"
+                "${bin}/Qt6Core.dll" "${bin}/Qt6Gui.dll" "${bin}/Qt6Widgets.dll" "${bin}/Qt6Test.dll"
                 "${folder}"
+        COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${plugins}/platforms/qwindows.dll"
+                "${plugins}/platforms/qoffscreen.dll" "${folder}/platforms"
         COMMAND "${CMAKE_COMMAND}" -E copy_if_different
-                "$<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>"
-                "$<TARGET_FILE:Qt6::QOffscreenIntegrationPlugin>" "${folder}/platforms"
-        COMMAND "${CMAKE_COMMAND}" -E copy_if_different
-                "$<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>" "${folder}/styles"
+                "${plugins}/styles/qwindowsvistastyle.dll" "${folder}/styles"
         VERBATIM)
 endfunction()
