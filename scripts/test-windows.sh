@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the core and its tests for 64-bit Windows with MinGW-w64 and runs them under Wine in
 # a throwaway prefix inside the build folder; the Linux build's cross checks later drive its probe.
+# libsodium for the password store is cross-built once by scripts/mingw-sodium.sh and cached.
 # Needs g++-mingw-w64-x86-64-posix and wine64 (scripts/setup.sh test installs them). Ends with
 # ctest's summary line; non-zero on any failure.
 set -uo pipefail
@@ -22,6 +23,11 @@ done
 
 status=0
 
+if ! sodium=$(scripts/mingw-sodium.sh | tail -n 1) || [ -z "$sodium" ]; then
+    echo "error: no libsodium for MinGW" >&2
+    exit 1
+fi
+
 # Runs a command quietly; shows its output only when it fails.
 quiet() {
     local log rc
@@ -40,7 +46,8 @@ echo "-- Windows build in $win, tests under Wine"
 if quiet cmake -S . -B "$win" "${generator[@]}" \
         -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Debug \
         -DHN_WINE="$wine" -DHN_WINEPREFIX="$prefix" -DHN_BUILD_UI=OFF \
-        -DHN_BUILD_BENCHMARKS=OFF -DHN_WITH_PASSWORD=OFF -DHN_WERROR="$werror" &&
+        -DHN_BUILD_BENCHMARKS=OFF -DHN_WITH_PASSWORD=ON -DCMAKE_PREFIX_PATH="$sodium" \
+        -DHN_WERROR="$werror" &&
     quiet cmake --build "$win" -j2; then
     # Make the prefix before ctest starts several programs at once; a broken one is made anew.
     if ! start_wine >/dev/null 2>&1; then

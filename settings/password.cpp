@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include "common/native_text.h"
 #include "folders/folder_ops.h"
 #include "settings/settings.h"
 
@@ -20,6 +21,13 @@ public:
 private:
     std::string text_;
 };
+
+// The fold works on UTF-8, whichever encoding the program keeps its texts in, so that a
+// verifier does not depend on the code page.
+std::string FoldedUtf8(const std::string& text) {
+    const Secret utf8(NativeToUtf8(text));
+    return FoldPasswordCase(utf8.str());
+}
 
 bool IsVerifier(const std::string& stored) { return stored.starts_with(crypto_pwhash_STRPREFIX); }
 
@@ -43,7 +51,7 @@ Result StorePassword(const std::string& password) {
     if (Trim(password).empty()) {
         return WriteSetting(kConfigSection, std::string(kPasswordValue), "", true);
     }
-    const Secret folded(FoldPasswordCase(password));
+    const Secret folded(FoldedUtf8(password));
     char verifier[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(verifier, folded.str().data(), folded.str().size(),
                           crypto_pwhash_OPSLIMIT_INTERACTIVE,
@@ -57,13 +65,13 @@ bool CheckPassword(const std::string& typed) {
     if (sodium_init() < 0) return false;
     const Secret stored(ReadStored());
     if (Trim(stored.str()).empty()) return false;
-    const Secret folded(FoldPasswordCase(typed));
+    const Secret folded(FoldedUtf8(typed));
     if (IsVerifier(stored.str())) {
         return crypto_pwhash_str_verify(stored.str().c_str(), folded.str().data(),
                                         folded.str().size()) == 0;
     }
     // A value kept in the older recoverable form: compare it as such, then replace it.
-    const Secret legacy(FoldPasswordCase(stored.str()));
+    const Secret legacy(FoldedUtf8(stored.str()));
     const bool match =
         legacy.str().size() == folded.str().size() &&
         sodium_memcmp(legacy.str().data(), folded.str().data(), folded.str().size()) == 0;

@@ -6,6 +6,7 @@
 
 #include "settings/registry.h"
 #include "settings/settings.h"
+#include "tests/platform_expect.h"
 #include "tests/settings_env.h"
 
 namespace hn {
@@ -13,6 +14,11 @@ namespace {
 
 class PasswordTest : public testing::Test {
 protected:
+    // The Windows registry is shared by every test of the prefix (their runs are serialised):
+    // each test starts from no password.
+    void SetUp() override {
+        if (test::OnWindows()) StoreLegacy("");
+    }
     std::string Stored() const {
         return ReadSetting(kConfigSection, std::string(kPasswordValue), true);
     }
@@ -58,10 +64,10 @@ TEST_F(PasswordTest, FoldIgnoresTheCurrentLocale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(FoldPasswordCase("straße ünï ÿ ǆ i"), "STRAßE ÜNÏ Ÿ Ǆ I");
-    ASSERT_TRUE(StorePassword("Grüße").ok());
+    ASSERT_TRUE(StorePassword(test::ProgramText("Grüße")).ok());
     std::setlocale(LC_ALL, "C.UTF-8");
-    EXPECT_TRUE(CheckPassword("GRÜSSE") == false);
-    EXPECT_TRUE(CheckPassword("GRÜßE"));
+    EXPECT_TRUE(CheckPassword(test::ProgramText("GRÜSSE")) == false);
+    EXPECT_TRUE(CheckPassword(test::ProgramText("GRÜßE")));
     std::setlocale(LC_ALL, previous.c_str());
     // Bytes that are not UTF-8 pass through; ASCII letters still fold.
     EXPECT_EQ(FoldPasswordCase("a\xff"
@@ -80,6 +86,18 @@ TEST_F(PasswordTest, OlderRecoverableValueIsAcceptedOnceThenReplaced) {
     EXPECT_TRUE(CheckPassword("OLDPASS"));
 }
 
+// The Windows program kept its older values in the ANSI code page, as it keeps what is typed.
+TEST_F(PasswordTest, OlderValueWithAccentsIsAcceptedInAnyCase) {
+    const bool ansi = test::OnWindows();
+    if (ansi && test::AnsiCodePage() != 1252) GTEST_SKIP() << "needs code page 1252";
+    StoreLegacy(ansi ? "caf\xe9" : "café");
+    EXPECT_FALSE(CheckPassword("cafe"));
+    EXPECT_TRUE(CheckPassword(ansi ? "CAF\xc9" : "CAFÉ"));
+    EXPECT_TRUE(Stored().starts_with("$argon2id$"));
+    EXPECT_TRUE(CheckPassword(ansi ? "caf\xe9" : "café"));
+    EXPECT_FALSE(CheckPassword(ansi ? "caf\xc3\xa9" : "caf\xe9")) << "the other encoding";
+}
+
 TEST_F(PasswordTest, BlankPasswordsCountAsNone) {
     ASSERT_TRUE(StorePassword("   ").ok());
     EXPECT_FALSE(PasswordIsSet());
@@ -88,6 +106,7 @@ TEST_F(PasswordTest, BlankPasswordsCountAsNone) {
 }
 
 TEST_F(PasswordTest, StoreFailureIsReported) {
+    if (test::OnWindows()) GTEST_SKIP() << "the registry cannot be blocked from here";
     test::WriteFile(env_.sandbox().path("hidenooks"), "in the way");
     const Result result = StorePassword("x");
     EXPECT_FALSE(result.ok());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "common/platform_files.h"
@@ -14,6 +15,15 @@ inline bool OnWindows() { return PathSeparator() == '\\'; }
 
 // True for the Windows build running under Wine rather than on Windows itself.
 bool UnderWine();
+
+// The ANSI code page the Windows build keeps its texts in; 0 on POSIX, where texts are UTF-8.
+unsigned AnsiCodePage();
+// A UTF-8 text as the program keeps it, in the code page on Windows: what a window would pass on.
+std::string ProgramText(const std::string& utf8);
+
+// The settable attribute bits of `path` as the Linux layer keeps them in user.DOSATTRIB ("0x6"),
+// or "" when it keeps none; on Windows the same text is made from the attribute word.
+std::string DosAttrib(const std::string& path);
 
 // The kind of mounted drive the sandboxes are on ("ntfs", "exfat"), or "" for the usual place.
 inline std::string_view DriveUnderTest() {

@@ -1,18 +1,15 @@
 #include "ui/look.h"
 
 #include <QGuiApplication>
-#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <cmath>
 
-// Resources of a static library are registered by hand, outside any namespace.
-static void InitIconResources() { Q_INIT_RESOURCE(hidenooks); }
+#include "ui/icon_source.h"
 
 namespace hn::ui {
 
@@ -81,34 +78,6 @@ void CentreOnScreen(QWidget* window) {
 }
 
 namespace {
-
-// Renders an SVG resource at the size asked for, when it is asked for: nothing is drawn at start-up
-// that the window system does not request.
-class SvgIconEngine : public QIconEngine {
-public:
-    explicit SvgIconEngine(QString resource) : resource_(std::move(resource)) {}
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
-        QSvgRenderer renderer(resource_);
-        renderer.render(painter, rect);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        QPixmap picture(size);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
-        return picture;
-    }
-    QIconEngine* clone() const override { return new SvgIconEngine(resource_); }
-
-private:
-    QString resource_;
-};
-
-QIcon IconFromSvg(const QString& resource) {
-    static const bool registered = (InitIconResources(), true);
-    (void)registered;
-    return QIcon(new SvgIconEngine(resource));
-}
 
 // Shows every character of a line edit as one fixed character. A style rather than a style
 // sheet: a style sheet would take the field's colours from the desktop's theme again.
@@ -216,17 +185,17 @@ void UseListGrid(QAbstractItemView* view) {
 }
 
 QIcon ProgramIcon() {
-    static const QIcon icon = IconFromSvg(QStringLiteral(":/icons/hidenooks.svg"));
+    static const QIcon icon = ResourceIcon("hidenooks");
     return icon;
 }
 
 QIcon PasswordFormIcon() {
-    static const QIcon icon = IconFromSvg(QStringLiteral(":/icons/password.svg"));
+    static const QIcon icon = ResourceIcon("password");
     return icon;
 }
 
 QIcon NewFolderIcon() {
-    static const QIcon icon = IconFromSvg(QStringLiteral(":/icons/newfolder.svg"));
+    static const QIcon icon = ResourceIcon("newfolder");
     return icon;
 }
 

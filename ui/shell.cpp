@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <deque>
@@ -103,18 +102,6 @@ bool OpenFolder(const std::string& path) {
     }
     return native::OpenFolder(path, info.absoluteFilePath());
 }
-
-QString PathToQt(const std::string& path) {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
-
-std::string PathFromQt(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-QString TextToQt(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string TextFromQt(const QString& text) { return text.toStdString(); }
 
 namespace testing {
 

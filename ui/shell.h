@@ -28,10 +28,11 @@ std::string BrowseForFolder(QWidget* owner);
 // path, an empty text) is not opened: nothing is ever run through it. True when it was handed on.
 bool OpenFolder(const std::string& path);
 
-// Paths are bytes on Linux: convert with the file-name encoding, never as UTF-8 text.
+// Paths are bytes on Linux: convert with the file-name encoding, never as UTF-8 text. On Windows
+// paths and texts are in the ANSI code page (ui/text_codec_*.cpp).
 QString PathToQt(const std::string& path);
 std::string PathFromQt(const QString& path);
-// Comments and passwords are text: UTF-8.
+// Comments and passwords are text: UTF-8 on Linux.
 QString TextToQt(const std::string& text);
 std::string TextFromQt(const QString& text);
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <sys/xattr.h>
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
@@ -10,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/platform_expect.h"
 #include "tests/sandbox.h"
 #include "ui/app_state.h"
 #include "ui/shell.h"
@@ -92,13 +92,6 @@ inline bool CentredOnScreen(const QWidget* window) {
     const QPoint offset =
         window->frameGeometry().center() - window->screen()->availableGeometry().center();
     return offset.manhattanLength() <= 4;
-}
-
-// The user.DOSATTRIB bytes of `path`, or "" when it has none.
-inline std::string DosAttrib(const std::string& path) {
-    char buffer[64];
-    const ssize_t size = ::getxattr(path.c_str(), "user.DOSATTRIB", buffer, sizeof buffer);
-    return size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : std::string();
 }
 
 }  // namespace hn::test

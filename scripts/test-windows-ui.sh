@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the Windows program (the windows over the core, on Qt for MinGW) and runs the window
+# tests under Wine on the offscreen platform. Qt for MinGW and libsodium are built once by
+# scripts/mingw-qt.sh and scripts/mingw-sodium.sh and cached; the first run takes 30-45 minutes
+# longer. The program and its DLLs end up in build-win-ui/ui. Ends with ctest's summary line.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+wine=${HN_WINE:-/usr/lib/wine/wine64}
+dir=build-win-ui
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
+
+qt=$(scripts/mingw-qt.sh | tail -n 1) && [ -x "$qt/bin/qt-cmake" ] || {
+    echo "error: no Qt for MinGW" >&2
+    exit 1
+}
+sodium=$(scripts/mingw-sodium.sh | tail -n 1) && [ -n "$sodium" ] || {
+    echo "error: no libsodium for MinGW" >&2
+    exit 1
+}
+
+prefix="$PWD/$dir/wine-prefix"
+log="$dir/build.log"
+mkdir -p "$dir"
+echo "-- Windows program in $dir (log: $log), window tests under Wine"
+targets=(hidenooks hn_deploy_program password_forms_test main_form_test folder_select_test
+         shell_test icon_source_test text_codec_test hn_deploy_ui_tests)
+if ! { "$qt/bin/qt-cmake" -S . -B "$dir" -G Ninja \
+           -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+           -DCMAKE_BUILD_TYPE=Debug -DHN_STATIC_RUNTIME=OFF -DHN_BUILD_BENCHMARKS=OFF \
+           -DHN_WITH_PASSWORD=ON -DCMAKE_PREFIX_PATH="$sodium" -DHN_WINE="$wine" \
+           -DHN_WINEPREFIX="$prefix" -DHN_WERROR="$werror" &&
+       cmake --build "$dir" -j2 --target "${targets[@]}"; } >"$log" 2>&1; then
+    grep -E -m 30 'error|FAILED' "$log" >&2 || tail -n 30 "$log" >&2
+    echo "error: the Windows program failed to build; see $log" >&2
+    exit 1
+fi
+
+status=0
+cmake/wine-run.sh "$wine" "$prefix" cmd /c exit >/dev/null 2>&1 ||
+    echo "error: Wine does not start in $prefix" >&2
+ctest --test-dir "$dir" -L ui --output-on-failure -j2 || status=1
+
+server="$(dirname "$wine")/wineserver"
+[ -x "$server" ] && WINEPREFIX="$prefix" "$server" -w 2>/dev/null
+exit "$status"

@@ -1,0 +1,54 @@
+// The windows read and write the core's texts in the program's encoding: UTF-8 on Linux, the ANSI
+// code page on Windows, where the data file, the settings and the older passwords use it.
+#include <QTest>
+
+#include "tests/platform_expect.h"
+#include "ui/shell.h"
+
+using hn::test::OnWindows;
+
+class TextCodecTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void textsBothWays_data();
+    void textsBothWays();
+    void paths();
+};
+
+void TextCodecTest::init() {
+    if (OnWindows() && hn::test::AnsiCodePage() != 1252) QSKIP("needs code page 1252");
+}
+
+void TextCodecTest::textsBothWays_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("stored");
+    const bool ansi = OnWindows();
+    QTest::addRow("plain") << QStringLiteral("Tax papers 2024") << QByteArray("Tax papers 2024");
+    QTest::addRow("accents") << QStringLiteral("café à Noël")
+                             << QByteArray(ansi ? "caf\xe9 \xe0 No\xebl" : "café à Noël");
+    QTest::addRow("euro") << QStringLiteral("5 €") << QByteArray(ansi ? "5 \x80" : "5 €");
+    QTest::addRow("empty") << QString() << QByteArray();
+}
+
+void TextCodecTest::textsBothWays() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, stored);
+    QCOMPARE(QByteArray::fromStdString(hn::ui::TextFromQt(text)), stored);
+    QCOMPARE(hn::ui::TextToQt(stored.toStdString()), text);
+}
+
+void TextCodecTest::paths() {
+    const std::string stored = OnWindows() ? "C:\\Priv\xe9\\Notes" : "/home/priv\xc3\xa9/Notes";
+    const QString shown =
+        OnWindows() ? QStringLiteral("C:\\Privé\\Notes") : QStringLiteral("/home/privé/Notes");
+    QCOMPARE(hn::ui::PathToQt(stored), shown);
+    QCOMPARE(hn::ui::PathFromQt(shown), stored);
+    if (OnWindows()) {
+        // What Qt's own dialogs give back uses forward slashes.
+        QCOMPARE(hn::ui::PathFromQt(QStringLiteral("C:/Privé/Notes")), stored);
+    }
+}
+
+QTEST_MAIN(TextCodecTest)
+#include "text_codec_test.moc"

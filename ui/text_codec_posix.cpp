@@ -1,0 +1,20 @@
+// Paths are bytes in the file-name encoding; comments and passwords are UTF-8 text.
+#include <QFile>
+
+#include "ui/shell.h"
+
+namespace hn::ui {
+
+QString PathToQt(const std::string& path) {
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+std::string PathFromQt(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString TextToQt(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string TextFromQt(const QString& text) { return text.toStdString(); }
+
+}  // namespace hn::ui
