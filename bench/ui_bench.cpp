@@ -6,7 +6,8 @@
 //   at 10,000 and 100,000); PopListviewPainted/N adds the view's repaint;
 // - Memory: the program through the real password step to MainForm showing 100,000 folders. Its
 //   resident memory once the main window shows, against a minimal Qt window's (target +12 MiB);
-//   the transient that Argon2id's 64 MiB adds to the peak is reported apart.
+//   the transient that Argon2id's 64 MiB adds to the peak is reported apart;
+//   the same window over an empty list splits the rest into the window's share and the folders'.
 // Fixtures live in one temporary folder, are built once per size and removed at exit.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -221,12 +222,19 @@ constexpr int kMemoryFolders = 100000;
 // window over 100,000 folders, alternately; the medians are reported.
 void Memory(benchmark::State& state) {
     const std::string dataFile = FixtureFor(kMemoryFolders).dataFile;
-    std::vector<double> minimalRss, loginRss, loginHwm, mainHwm, minimalHwm;
+    // The same window over an empty list splits the figure into the window's and the folders'.
+    const std::string emptyFile = scratch.root() + "/Hn-empty.mhn";
+    if (!hn::SaveFolderList(hn::FolderTable(), emptyFile)) {
+        state.SkipWithError("cannot write the empty list");
+        return;
+    }
+    std::vector<double> minimalRss, loginRss, loginHwm, mainHwm, minimalHwm, mainRss, emptyRss;
     for (auto _ : state) {
         const ProbeOutput minimal = RunProbe({"minimal"});
         const ProbeOutput login = RunProbe({"login", dataFile});
         const ProbeOutput main = RunProbe({"main", dataFile});
-        if (!minimal.ok || !login.ok || !main.ok || login.rows != kMemoryFolders) {
+        const ProbeOutput empty = RunProbe({"main", emptyFile});
+        if (!minimal.ok || !login.ok || !main.ok || !empty.ok || login.rows != kMemoryFolders) {
             state.SkipWithError("the probe failed");
             return;
         }
@@ -235,12 +243,16 @@ void Memory(benchmark::State& state) {
         loginRss.push_back(static_cast<double>(login.rssKib) / 1024.0);
         loginHwm.push_back(static_cast<double>(login.hwmKib) / 1024.0);
         mainHwm.push_back(static_cast<double>(main.hwmKib) / 1024.0);
+        mainRss.push_back(static_cast<double>(main.rssKib) / 1024.0);
+        emptyRss.push_back(static_cast<double>(empty.rssKib) / 1024.0);
     }
     state.counters["minimal_rss_MiB"] = Median(minimalRss);
     state.counters["minimal_peak_MiB"] = Median(minimalHwm);
     state.counters["steady_MiB"] = Median(loginRss);
     state.counters["login_peak_MiB"] = Median(loginHwm);
     state.counters["main_peak_MiB"] = Median(mainHwm);
+    state.counters["main_rss_MiB"] = Median(mainRss);
+    state.counters["empty_rss_MiB"] = Median(emptyRss);
 }
 
 // Prints the benchmarks as usual, then each figure against its floor and target.
@@ -302,6 +314,11 @@ public:
                 "MiB: +%.1f MiB (no target)\n",
                 counters_["Memory:main_peak_MiB"], counters_["Memory:minimal_peak_MiB"],
                 counters_["Memory:main_peak_MiB"] - counters_["Memory:minimal_peak_MiB"]);
+            const double empty = counters_["Memory:empty_rss_MiB"];
+            std::printf(
+                "  without the password step: main window over an empty list +%.1f MiB over the "
+                "minimal window, the %d folders +%.1f MiB more (no target)\n",
+                empty - floor, kMemoryFolders, counters_["Memory:main_rss_MiB"] - empty);
         }
     }
 

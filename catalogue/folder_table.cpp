@@ -7,6 +7,8 @@
 
 namespace hn {
 
+static_assert(kReadLimit <= FolderTable::kTextLimit, "every readable data file must fit a table");
+
 Result CheckStorable(std::string_view text, std::string_view what) {
     if (text.find_first_of("\r\n") != std::string_view::npos) {
         return Result::Fail(std::string(what) +
@@ -21,8 +23,15 @@ FolderTable::Source FolderTable::SourceOf(std::string_view text) const {
     return {text, inside ? static_cast<std::size_t>(text.data() - text_.data()) : kOutside};
 }
 
-std::size_t FolderTable::Keep(const Source& source) {
-    const std::size_t at = text_.size();
+Result FolderTable::Room(std::size_t size) const {
+    if (size > kTextLimit - text_.size()) {
+        return Result::Fail("The folder list is too large to hold any more text.");
+    }
+    return Result::Ok();
+}
+
+std::uint32_t FolderTable::Keep(const Source& source) {
+    const auto at = static_cast<std::uint32_t>(text_.size());
     if (source.offset == kOutside) {
         text_.append(source.text);
     } else {
@@ -34,20 +43,23 @@ std::size_t FolderTable::Keep(const Source& source) {
 Result FolderTable::Append(std::string_view path, std::string_view comment) {
     if (auto r = CheckStorable(path, "The folder path"); !r) return r;
     if (auto r = CheckStorable(comment, "The comment"); !r) return r;
+    if (auto r = Room(path.size() + comment.size()); !r) return r;
     // Either text may be a view into the buffer, which the first append can move.
     const Source pathSource = SourceOf(path);
     const Source commentSource = SourceOf(comment);
-    const std::size_t pathAt = Keep(pathSource);
-    const std::size_t commentAt = Keep(commentSource);
-    entries_.push_back({pathAt, commentAt, path.size(), comment.size()});
+    const std::uint32_t pathAt = Keep(pathSource);
+    const std::uint32_t commentAt = Keep(commentSource);
+    entries_.push_back({pathAt, commentAt, static_cast<std::uint32_t>(path.size()),
+                        static_cast<std::uint32_t>(comment.size())});
     return Result::Ok();
 }
 
 Result FolderTable::SetFolderComment(std::size_t slot, std::string_view comment) {
     if (auto r = CheckStorable(comment, "The comment"); !r) return r;
-    const std::size_t at = Keep(SourceOf(comment));
+    if (auto r = Room(comment.size()); !r) return r;
+    const std::uint32_t at = Keep(SourceOf(comment));
     entries_[slot - 1].comment = at;
-    entries_[slot - 1].commentLength = comment.size();
+    entries_[slot - 1].commentLength = static_cast<std::uint32_t>(comment.size());
     return Result::Ok();
 }
 
@@ -112,20 +124,27 @@ void ForEachLineBreak(std::string_view text, Visit visit) {
 
 }  // namespace
 
-void ParseFolderList(std::string bytes, FolderTable& table) {
+Result ParseFolderList(std::string bytes, FolderTable& table) {
     table.Clear();
+    if (bytes.size() > FolderTable::kTextLimit) {
+        return Result::Fail(
+            "The folder list is larger than 4 GiB, which this program cannot hold.");
+    }
     table.text_ = std::move(bytes);
     const std::string_view text = table.text_;
     auto& entries = table.entries_;
     bool commentNext = false;
     std::size_t start = 0;
     // Fields are stored in place: an entry built aside and copied in stalls on the copy.
+    // Every offset fits in 32 bits: the whole text does.
     auto line = [&](std::size_t end) {
+        const auto at = static_cast<std::uint32_t>(start);
+        const auto length = static_cast<std::uint32_t>(end - start);
         if (commentNext) {
-            entries.back().comment = start;
-            entries.back().commentLength = end - start;
+            entries.back().comment = at;
+            entries.back().commentLength = length;
         } else {
-            entries.push_back({start, 0, end - start, 0});
+            entries.push_back({at, 0, length, 0});
         }
         commentNext = !commentNext;
     };
@@ -138,6 +157,7 @@ void ParseFolderList(std::string bytes, FolderTable& table) {
         start = text.size();
     }
     if (commentNext) line(text.size());  // the file ended after a path line: empty comment
+    return Result::Ok();
 }
 
 std::string SerializeFolderList(const FolderTable& table) {
@@ -161,8 +181,7 @@ Result LoadFolderList(FolderTable& table, const std::string& file) {
     std::string reason;
     auto bytes = ReadWholeFile(file, &reason);
     if (!bytes) return Result::Fail(reason);
-    ParseFolderList(std::move(*bytes), table);  // the table keeps the bytes as read
-    return Result::Ok();
+    return ParseFolderList(std::move(*bytes), table);  // the table keeps the bytes as read
 }
 
 Result SaveFolderList(const FolderTable& table, const std::string& file) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,12 @@ public:
         return std::string_view(text_).substr(e.comment, e.commentLength);
     }
 
-    // Appends an entry; refused (table unchanged) when the data file could not hold it.
+    // Texts are addressed with 32 bits, which keeps each entry at 16 bytes; a table never holds
+    // more text than this, and what would go beyond it is refused.
+    static constexpr std::size_t kTextLimit = std::numeric_limits<std::uint32_t>::max();
+
+    // Appends an entry; refused (table unchanged) when the data file or the table could not hold
+    // it.
     Result Append(std::string_view path, std::string_view comment);
     // Replaces the comment of an existing slot; refused like Append.
     Result SetFolderComment(std::size_t slot, std::string_view comment);
@@ -38,13 +44,13 @@ public:
     bool operator==(const FolderTable& other) const;
 
 private:
-    friend void ParseFolderList(std::string bytes, FolderTable& table);
+    friend Result ParseFolderList(std::string bytes, FolderTable& table);
 
     struct Entry {
-        std::size_t path;
-        std::size_t comment;
-        std::size_t pathLength;
-        std::size_t commentLength;
+        std::uint32_t path;
+        std::uint32_t comment;
+        std::uint32_t pathLength;
+        std::uint32_t commentLength;
     };
     // A text to keep, with its offset when it already lies in the buffer (appending can move it).
     static constexpr std::size_t kOutside = static_cast<std::size_t>(-1);
@@ -54,7 +60,9 @@ private:
     };
     Source SourceOf(std::string_view text) const;
     // Copies the text to the end of the buffer and returns where it starts.
-    std::size_t Keep(const Source& source);
+    std::uint32_t Keep(const Source& source);
+    // Refused when `size` more bytes of text would go beyond kTextLimit.
+    Result Room(std::size_t size) const;
 
     std::string text_;
     std::vector<Entry> entries_;
@@ -81,6 +89,7 @@ Result EnsureDataFile(const std::string& file);
 // The data file's bytes for `table` (what SaveFolderList writes).
 std::string SerializeFolderList(const FolderTable& table);
 // Parses data-file bytes into `table` (what LoadFolderList reads), keeping the bytes as its buffer.
-void ParseFolderList(std::string bytes, FolderTable& table);
+// Bytes beyond FolderTable::kTextLimit are refused with the reason, leaving `table` empty.
+Result ParseFolderList(std::string bytes, FolderTable& table);
 
 }  // namespace hn
