@@ -242,7 +242,9 @@ void MainFormTest::addExistingCancelAndNo() {
 void MainFormTest::addRefusesLineBreaks() {
     UiSandbox box;
     const std::string odd = box.path("two\nlines");
-    fs::create_directory(odd);
+    // Windows refuses such a name, but a picker may still hand one back.
+    std::error_code refused;
+    fs::create_directory(odd, refused);
     MainForm form(box.state);
     testing::setNextDirectory(QString::fromStdString(odd));
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
