@@ -51,6 +51,9 @@ step() { printf '\n== %s\n' "$*"; }
 step "Windows core under Wine"
 counted scripts/test-windows.sh
 
+step "Windows program under Wine"
+counted scripts/test-windows-ui.sh
+
 step "Linux build, with the cross checks against the Windows build"
 build_and_test build-test "Linux build" -DHN_WINDOWS_BUILD_DIR="$PWD/build-win"
 

@@ -25,6 +25,10 @@ std::string ProgramText(const std::string& utf8);
 // or "" when it keeps none; on Windows the same text is made from the attribute word.
 std::string DosAttrib(const std::string& path);
 
+// Clears the settings a test before it stored where they outlive the sandbox (the registry of the
+// Wine prefix); on POSIX each sandbox has its own settings folder already.
+void ForgetStoredSettings();
+
 // The kind of mounted drive the sandboxes are on ("ntfs", "exfat"), or "" for the usual place.
 inline std::string_view DriveUnderTest() {
     const char* drive = std::getenv("HN_TEST_DRIVE");

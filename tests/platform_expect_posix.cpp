@@ -8,6 +8,8 @@ bool UnderWine() { return false; }
 
 unsigned AnsiCodePage() { return 0; }
 
+void ForgetStoredSettings() {}
+
 std::string ProgramText(const std::string& utf8) { return utf8; }
 
 std::string DosAttrib(const std::string& path) {

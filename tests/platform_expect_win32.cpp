@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "settings/settings.h"
 #include "tests/platform_expect.h"
 
 namespace hn::test {
@@ -13,6 +14,13 @@ bool UnderWine() {
 }
 
 unsigned AnsiCodePage() { return GetACP(); }
+
+void ForgetStoredSettings() {
+    constexpr std::string_view kMachine = "HKEY_LOCAL_MACHINE\\";
+    const std::string key =
+        std::string(kSettingsRoot.substr(kMachine.size())) + std::string(kConfigSection);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
+}
 
 std::string DosAttrib(const std::string& path) {
     const DWORD word = GetFileAttributesA(path.c_str());

@@ -1,19 +1,21 @@
 #pragma once
 
-#include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <memory>
 #include <string>
 
+class QLocalServer;
+
 namespace hn::ui {
 
 struct AppState;
 
 // One running copy per folder list: two copies would each save their own older table over the
-// other's. The first copy holds a lock file and listens on a local socket; a later start asks it
-// to bring its window to the front, and ends.
+// other's. The first copy holds a lock file; where the platform has local sockets it also listens
+// on one, and a later start asks it to bring its window to the front, and ends. Elsewhere a later
+// start refuses with a message.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -37,13 +39,16 @@ signals:
     void showRequested();
 
 private:
+    // True when this copy now holds the lock; otherwise reason() is set if the lock cannot be
+    // taken at all, and left empty if another copy holds it.
+    bool TakeLock();
     void Answer();
 
     QString lockPath_;
     QString serverName_;
     QString reason_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
+    QLocalServer* server_ = nullptr;  // only where local sockets are used
 };
 
 // Brings the program's frontmost window to the front: an open dialog, else the main window, else

@@ -70,11 +70,13 @@ void FolderSelectTest::dirListShowsAncestorsThenSubfolders() {
     QDir::setCurrent(Q(box.path("top")));
     FolderSelect dialog(box.state);
     QDir::setCurrent(previous);
-    QCOMPARE(dialog.Dir1->path(), Q(box.path("top")));  // starts at the current folder
+    QCOMPARE(QDir::toNativeSeparators(dialog.Dir1->path()),
+             Q(box.path("top")));  // starts at the current folder
     const int count = dialog.Dir1->count();
     QVERIFY(count >= 4);
-    QCOMPARE(dialog.Dir1->item(0)->data(Qt::UserRole).toString(), QStringLiteral("/"));
-    QCOMPARE(dialog.Dir1->item(count - 3)->data(Qt::UserRole).toString(), Q(box.path("top")));
+    QCOMPARE(dialog.Dir1->item(0)->data(Qt::UserRole).toString(), QDir::rootPath());
+    QCOMPARE(QDir::toNativeSeparators(dialog.Dir1->item(count - 3)->data(Qt::UserRole).toString()),
+             Q(box.path("top")));
     QCOMPARE(dialog.Dir1->item(count - 2)->text().trimmed(), QStringLiteral("Alpha"));
     QCOMPARE(dialog.Dir1->item(count - 1)->text().trimmed(), QStringLiteral("zeta"));
     // A double-click enters a folder; one on an ancestor goes up.
@@ -86,23 +88,23 @@ void FolderSelectTest::dirListShowsAncestorsThenSubfolders() {
                       dialog.Dir1->visualItemRect(alpha).center());
     QTest::mouseDClick(dialog.Dir1->viewport(), Qt::LeftButton, {},
                        dialog.Dir1->visualItemRect(alpha).center());
-    QCOMPARE(dialog.Dir1->path(), Q(box.path("top/Alpha")));
+    QCOMPARE(QDir::toNativeSeparators(dialog.Dir1->path()), Q(box.path("top/Alpha")));
     QListWidgetItem* root = dialog.Dir1->item(0);
     QTest::mouseClick(dialog.Dir1->viewport(), Qt::LeftButton, {},
                       dialog.Dir1->visualItemRect(root).center());
     QTest::mouseDClick(dialog.Dir1->viewport(), Qt::LeftButton, {},
                        dialog.Dir1->visualItemRect(root).center());
-    QCOMPARE(dialog.Dir1->path(), QStringLiteral("/"));
+    QCOMPARE(dialog.Dir1->path(), QDir::rootPath());
 }
 
 void FolderSelectTest::drivesListRootFirst() {
     UiSandbox box;
     FolderSelect dialog(box.state);
     QVERIFY(dialog.Drive1->count() >= 1);
-    QCOMPARE(dialog.Drive1->itemData(0).toString(), QStringLiteral("/"));
+    QCOMPARE(dialog.Drive1->itemData(0).toString(), QDir::rootPath());
     dialog.Dir1->setPath(Q(box.path()));
     dialog.ChooseDrive(0);
-    QVERIFY(dialog.Dir1->path().startsWith(QLatin1Char('/')));
+    QVERIFY(dialog.Dir1->path().startsWith(QDir::rootPath()));
     QVERIFY(testing::messages().isEmpty());
     // A volume that cannot be read keeps the previous choice.
     dialog.Drive1->addItem(Q(box.path("no-such-volume")), Q(box.path("no-such-volume")));
@@ -132,7 +134,9 @@ void FolderSelectTest::createNestedLevelsHiddenWithComment() {
     QVERIFY(fs::is_directory(box.path("Private/Letters/2024")));
     QVERIFY(hn::IsFolderHidden(box.path("Private/Letters/2024")));
     QCOMPARE(DosAttrib(box.path("Private/Letters")), std::string());  // only the last level
-    QCOMPARE(ReadFile(box.path("Private/Letters/.hidden")), std::string("2024\n"));
+    if (!hn::test::OnWindows()) {
+        QCOMPARE(ReadFile(box.path("Private/Letters/.hidden")), std::string("2024\n"));
+    }
     QCOMPARE(ReadFile(box.state.dataFile), target + "\r\nOld letters\r\n");
     QCOMPARE(box.state.table.FolderCount(), std::size_t{1});
     QVERIFY(dialog.XPText201->text().isEmpty() && dialog.XPText202->text().isEmpty());
@@ -157,12 +161,13 @@ void FolderSelectTest::targetRules() {
     UiSandbox box;
     FolderSelect dialog(box.state);
     // The root: one separator between base and name, one at the end, none doubled.
-    QVERIFY(dialog.Dir1->setPath(QStringLiteral("/")));
+    QVERIFY(dialog.Dir1->setPath(QDir::rootPath()));
     dialog.XPText201->setText(QStringLiteral("Nook"));
     testing::setNextAnswer(false);
     QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
     QCOMPARE(testing::messages().last(),
-             QStringLiteral("Create Secret Folder at :-\r\n\r\n/Nook/"));
+             QStringLiteral("Create Secret Folder at :-\r\n\r\n") +
+                 QDir::toNativeSeparators(QDir::rootPath() + QStringLiteral("Nook/")));
     // A name with a trailing separator gives the same target as without.
     QVERIFY(dialog.Dir1->setPath(Q(box.path())));
     dialog.XPText201->setText(QStringLiteral("Nook/"));

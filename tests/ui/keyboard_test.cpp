@@ -126,7 +126,8 @@ void KeyboardTest::wholeFlow() {
             QVERIFY(TabTo(dialog->Dir1));
             Press(Qt::Key_End);  // the last subfolder: Nooks
             Press(Qt::Key_Return);
-            QCOMPARE(dialog->Dir1->path(), QString::fromStdString(box.path("Nooks")));
+            QCOMPARE(QDir::toNativeSeparators(dialog->Dir1->path()),
+                     QString::fromStdString(box.path("Nooks")));
             QVERIFY(dialog->isVisible());
             QVERIFY(TabTo(dialog->XPText202));
             Type(QStringLiteral("two down"));
@@ -144,7 +145,7 @@ void KeyboardTest::wholeFlow() {
     Press(Qt::Key_Space);
     QVERIFY(created);
     QTRY_COMPARE(QApplication::activeWindow(), main);  // the keyboard is back
-    const std::string folder = box.path("Nooks/Outer/Inner") + "/";
+    const std::string folder = box.path("Nooks/Outer/Inner") + hn::PathSeparator();
     QCOMPARE(main->model()->rowCount(), 1);
     QCOMPARE(main->model()->RowText(1), folder);
     QVERIFY(Checked(*main, 1));

@@ -64,6 +64,9 @@ std::string HiddenList(const std::string& folder) {
     return fs::exists(file) ? ReadFile(file) : std::string();
 }
 
+// Only the Linux layer keeps a `.hidden` list; Windows has the attribute word alone.
+std::string Listed(const std::string& names) { return hn::test::OnWindows() ? "" : names; }
+
 }  // namespace
 
 class MainFormTest : public QObject {
@@ -150,7 +153,8 @@ void MainFormTest::rowsShowEachFolderState() {
     QVERIFY(!Checked(form, 3));  // missing: red, unchecked, both columns
     QCOMPARE(Colour(form, 3), QColor(192, 0, 0));
     QCOMPARE(Colour(form, 3, 1), QColor(192, 0, 0));
-    QVERIFY(!Checked(form, 4));  // hidden with the archive flag: not 22
+    // Hidden with the archive flag is not 22, unless the drive drops the archive flag.
+    QCOMPARE(Checked(form, 4), hn::test::KeepsOnlyHiddenAndSystem());
     QCOMPARE(Colour(form, 4), QColor(0, 0, 0));
 }
 
@@ -200,7 +204,7 @@ void MainFormTest::addExistingFolder() {
     QVERIFY(Checked(form, 1));  // hidden at once
     QCOMPARE(ReadFile(box.state.dataFile), Lines({path, "Letters and bills"}));
     QCOMPARE(DosAttrib(path), std::string("0x6"));
-    QCOMPARE(HiddenList(box.path()), std::string("Private\n"));
+    QCOMPARE(HiddenList(box.path()), Listed("Private\n"));
     QVERIFY(!ItemButtonsEnabled(form));
 
     // The same folder added twice shows in two rows; an empty comment gives an empty line.
@@ -242,7 +246,9 @@ void MainFormTest::addExistingCancelAndNo() {
 void MainFormTest::addRefusesLineBreaks() {
     UiSandbox box;
     const std::string odd = box.path("two\nlines");
-    fs::create_directory(odd);
+    // Windows refuses such a name, but a picker may still hand one back.
+    std::error_code refused;
+    fs::create_directory(odd, refused);
     MainForm form(box.state);
     testing::setNextDirectory(QString::fromStdString(odd));
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
@@ -277,7 +283,7 @@ void MainFormTest::makeVisibleAndInvisible() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(Checked(form, 1));
-    QCOMPARE(HiddenList(box.path()), std::string("Other\nNook\n"));
+    QCOMPARE(HiddenList(box.path()), Listed("Other\nNook\n"));
 
     ClickRow(form, 1);
     testing::setNextAnswer(true);
@@ -288,7 +294,7 @@ void MainFormTest::makeVisibleAndInvisible() {
     QVERIFY(!Checked(form, 1));
     QVERIFY(!ItemButtonsEnabled(form));
     QCOMPARE(DosAttrib(box.path("Nook")), std::string());
-    QCOMPARE(HiddenList(box.path()), std::string("Other\n"));
+    QCOMPARE(HiddenList(box.path()), Listed("Other\n"));
 
     ClickRow(form, 1);
     testing::setNextAnswer(false);  // No changes nothing
@@ -304,7 +310,7 @@ void MainFormTest::makeVisibleAndInvisible() {
                  QString::fromStdString(box.path("Nook")));
     QVERIFY(Checked(form, 1));
     QCOMPARE(DosAttrib(box.path("Nook")), std::string("0x6"));
-    QCOMPARE(HiddenList(box.path()), std::string("Other\nNook\n"));
+    QCOMPARE(HiddenList(box.path()), Listed("Other\nNook\n"));
 
     // A folder that no longer exists: nothing changes and the row stays red.
     ClickRow(form, 2);

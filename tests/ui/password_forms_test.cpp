@@ -87,6 +87,7 @@ void PasswordFormsTest::firstStartStoresPasswordAndOpensMainForm() {
 }
 
 void PasswordFormsTest::firstStartReportsStoreFailure() {
+    if (hn::test::OnWindows()) QSKIP("the registry cannot be put out of reach from here");
     UiSandbox box;
     hn::test::WriteFile(box.path("file"), "in the way");
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(box.path("file/config")));

@@ -1,5 +1,6 @@
 // The real message boxes and folder picker behind the test hooks (answered here by clicking them).
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -68,6 +69,7 @@ void ShellTest::messageBoxHasOnlyOk() {
 }
 
 void ShellTest::pickerCancelGivesEmpty() {
+    if (hn::test::OnWindows()) QSKIP("the Windows picker is the system's own dialog");
     QString title;
     WhenShown<QFileDialog>([&title](QFileDialog* dialog) {
         title = dialog->windowTitle();
@@ -80,8 +82,10 @@ void ShellTest::pickerCancelGivesEmpty() {
 void ShellTest::pickedPathHasNoTrailingSeparator() {
     testing::Enable();
     UiSandbox box;
-    testing::setNextDirectory(QStringLiteral("/"));
-    QCOMPARE(hn::ui::BrowseForFolder(nullptr), std::string("/"));  // the root keeps its separator
+    testing::setNextDirectory(QDir::rootPath());
+    // The root keeps its separator.
+    QCOMPARE(hn::ui::BrowseForFolder(nullptr),
+             QDir::toNativeSeparators(QDir::rootPath()).toStdString());
     testing::setNextDirectory(QString::fromStdString(box.path() + "/"));
     QCOMPARE(hn::ui::BrowseForFolder(nullptr), box.path());
     testing::setNextDirectory(QString());

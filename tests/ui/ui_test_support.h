@@ -22,6 +22,7 @@ class UiSandbox {
 public:
     UiSandbox() {
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(sandbox.path("config")));
+        test::ForgetStoredSettings();
         ui::testing::Enable();
         ui::testing::Reset();
         state.dataFile = sandbox.path("Hn.mhn");
