@@ -22,10 +22,10 @@ private:
     std::string text_;
 };
 
-// The fold works on UTF-8, whichever encoding the program keeps its texts in, so that a
+// An older stored value is in the program's text encoding; the fold works on UTF-8, so that a
 // verifier does not depend on the code page.
-std::string FoldedUtf8(const std::string& text) {
-    const Secret utf8(NativeToUtf8(text));
+std::string FoldedLegacy(const std::string& stored) {
+    const Secret utf8(NativeToUtf8(stored));
     return FoldPasswordCase(utf8.str());
 }
 
@@ -51,7 +51,7 @@ Result StorePassword(const std::string& password) {
     if (Trim(password).empty()) {
         return WriteSetting(kConfigSection, std::string(kPasswordValue), "", true);
     }
-    const Secret folded(FoldedUtf8(password));
+    const Secret folded(FoldPasswordCase(password));
     char verifier[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(verifier, folded.str().data(), folded.str().size(),
                           crypto_pwhash_OPSLIMIT_INTERACTIVE,
@@ -65,13 +65,13 @@ bool CheckPassword(const std::string& typed) {
     if (sodium_init() < 0) return false;
     const Secret stored(ReadStored());
     if (Trim(stored.str()).empty()) return false;
-    const Secret folded(FoldedUtf8(typed));
+    const Secret folded(FoldPasswordCase(typed));
     if (IsVerifier(stored.str())) {
         return crypto_pwhash_str_verify(stored.str().c_str(), folded.str().data(),
                                         folded.str().size()) == 0;
     }
     // A value kept in the older recoverable form: compare it as such, then replace it.
-    const Secret legacy(FoldedUtf8(stored.str()));
+    const Secret legacy(FoldedLegacy(stored.str()));
     const bool match =
         legacy.str().size() == folded.str().size() &&
         sodium_memcmp(legacy.str().data(), folded.str().data(), folded.str().size()) == 0;

@@ -11,7 +11,8 @@ namespace hn {
 // True when a password has been set (the stored value is not empty or only spaces).
 bool PasswordIsSet();
 
-// Passwords come in the program's text encoding (common/native_text.h).
+// Passwords come in UTF-8. A value stored in the older form is in the program's text encoding
+// (common/native_text.h).
 
 // Stores the verifier for `password`. The caller's text is left as it is; copies made here are
 // wiped.

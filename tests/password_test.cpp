@@ -64,10 +64,10 @@ TEST_F(PasswordTest, FoldIgnoresTheCurrentLocale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(FoldPasswordCase("straße ünï ÿ ǆ i"), "STRAßE ÜNÏ Ÿ Ǆ I");
-    ASSERT_TRUE(StorePassword(test::ProgramText("Grüße")).ok());
+    ASSERT_TRUE(StorePassword("Grüße").ok());
     std::setlocale(LC_ALL, "C.UTF-8");
-    EXPECT_TRUE(CheckPassword(test::ProgramText("GRÜSSE")) == false);
-    EXPECT_TRUE(CheckPassword(test::ProgramText("GRÜßE")));
+    EXPECT_TRUE(CheckPassword("GRÜSSE") == false);
+    EXPECT_TRUE(CheckPassword("GRÜßE"));
     std::setlocale(LC_ALL, previous.c_str());
     // Bytes that are not UTF-8 pass through; ASCII letters still fold.
     EXPECT_EQ(FoldPasswordCase("a\xff"
@@ -86,16 +86,23 @@ TEST_F(PasswordTest, OlderRecoverableValueIsAcceptedOnceThenReplaced) {
     EXPECT_TRUE(CheckPassword("OLDPASS"));
 }
 
-// The Windows program kept its older values in the ANSI code page, as it keeps what is typed.
+// Characters no code page holds stay apart: two such passwords of one length never match.
+TEST_F(PasswordTest, PasswordsOutsideTheCodePageStayDistinct) {
+    ASSERT_TRUE(StorePassword("日本語").ok());
+    EXPECT_FALSE(CheckPassword("中国語"));
+    EXPECT_TRUE(CheckPassword("日本語"));
+}
+
+// The Windows program kept its older values in the ANSI code page.
 TEST_F(PasswordTest, OlderValueWithAccentsIsAcceptedInAnyCase) {
     const bool ansi = test::OnWindows();
     if (ansi && test::AnsiCodePage() != 1252) GTEST_SKIP() << "needs code page 1252";
     StoreLegacy(ansi ? "caf\xe9" : "café");
     EXPECT_FALSE(CheckPassword("cafe"));
-    EXPECT_TRUE(CheckPassword(ansi ? "CAF\xc9" : "CAFÉ"));
+    EXPECT_TRUE(CheckPassword("CAFÉ"));
     EXPECT_TRUE(Stored().starts_with("$argon2id$"));
-    EXPECT_TRUE(CheckPassword(ansi ? "caf\xe9" : "café"));
-    EXPECT_FALSE(CheckPassword(ansi ? "caf\xc3\xa9" : "caf\xe9")) << "the other encoding";
+    EXPECT_TRUE(CheckPassword("café"));
+    EXPECT_FALSE(CheckPassword("caf\xe9")) << "typed passwords are UTF-8";
 }
 
 TEST_F(PasswordTest, BlankPasswordsCountAsNone) {

@@ -18,8 +18,6 @@ bool UnderWine();
 
 // The ANSI code page the Windows build keeps its texts in; 0 on POSIX, where texts are UTF-8.
 unsigned AnsiCodePage();
-// A UTF-8 text as the program keeps it, in the code page on Windows: what a window would pass on.
-std::string ProgramText(const std::string& utf8);
 
 // The settable attribute bits of `path` as the Linux layer keeps them in user.DOSATTRIB ("0x6"),
 // or "" when it keeps none; on Windows the same text is made from the attribute word.

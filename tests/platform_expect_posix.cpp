@@ -10,8 +10,6 @@ unsigned AnsiCodePage() { return 0; }
 
 void ForgetStoredSettings() {}
 
-std::string ProgramText(const std::string& utf8) { return utf8; }
-
 std::string DosAttrib(const std::string& path) {
     char buffer[64];
     const ssize_t size = ::getxattr(path.c_str(), "user.DOSATTRIB", buffer, sizeof buffer);

@@ -32,17 +32,4 @@ std::string DosAttrib(const std::string& path) {
     return settable == 0 ? std::string() : std::string(text);
 }
 
-std::string ProgramText(const std::string& utf8) {
-    const int length = static_cast<int>(utf8.size());
-    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-    if (units <= 0) return utf8;
-    std::vector<wchar_t> wide(static_cast<std::size_t>(units));
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), units);
-    const int bytes =
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), units, text.data(), bytes, nullptr, nullptr);
-    return text;
-}
-
 }  // namespace hn::test

@@ -82,7 +82,7 @@ void Password_Form::FirstStart() {
 void Password_Form::Ok() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);  // the check is slow on purpose
     QString typed = Text1->text();
-    std::string plain = TextFromQt(typed);
+    std::string plain = PasswordFromQt(typed);
     const bool match = hn::CheckPassword(plain);
     hn::WipeText(plain);
     QGuiApplication::restoreOverrideCursor();

@@ -59,8 +59,8 @@ SetPassword::~SetPassword() {
 }
 
 void SetPassword::Apply() {
-    const std::string first = TextFromQt(Text1->text());
-    const std::string second = TextFromQt(Text2->text());
+    const std::string first = PasswordFromQt(Text1->text());
+    const std::string second = PasswordFromQt(Text2->text());
     QString failure;
     if (hn::FoldPasswordCase(second) != hn::FoldPasswordCase(first)) {
         failure = QStringLiteral("Passwords Do Not match. Please re-enter");

@@ -50,6 +50,8 @@ int RunBox(QWidget* parent, const QString& text, QMessageBox::StandardButtons bu
 
 }  // namespace
 
+std::string PasswordFromQt(const QString& text) { return text.toStdString(); }
+
 void ShowMessage(QWidget* parent, const QString& text) {
     if (Hooks().enabled) {
         Hooks().messages << text;

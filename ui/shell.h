@@ -32,9 +32,11 @@ bool OpenFolder(const std::string& path);
 // paths and texts are in the ANSI code page (ui/text_codec_*.cpp).
 QString PathToQt(const std::string& path);
 std::string PathFromQt(const QString& path);
-// Comments and passwords are text: UTF-8 on Linux.
+// Comments are text: UTF-8 on Linux.
 QString TextToQt(const std::string& text);
 std::string TextFromQt(const QString& text);
+// Passwords are always UTF-8, so that no character typed is lost to a code page.
+std::string PasswordFromQt(const QString& text);
 
 // Test hooks. After Enable(), no box, picker or file manager is shown: each message is recorded,
 // each question takes the next queued answer (No when none is queued, and that is recorded as

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void setPasswordRules();
     void setPasswordEscAndCloseDoNothing();
     void wrongAndRightPasswordInMixedCase();
+    void passwordsOutsideTheCodePage();
     void enterRunsOkAndInsertsNothing();
     void cancelClosesTheProgram();
 };
@@ -191,6 +192,21 @@ void PasswordFormsTest::wrongAndRightPasswordInMixedCase() {
     QVERIFY(form.mainForm() && form.mainForm()->isVisible());
     QVERIFY(hn::test::CentredOnScreen(form.mainForm()));
     QVERIFY(!form.isVisible());
+}
+
+// What is typed reaches the check whole, whatever the code page holds.
+void PasswordFormsTest::passwordsOutsideTheCodePage() {
+    UiSandbox box;
+    QVERIFY(hn::StorePassword("日本語").ok());
+    Password_Form form(box.state);
+    form.Start();
+    form.Text1->setText(QStringLiteral("中国語"));
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    QVERIFY(!form.mainForm());
+    QVERIFY(form.Text1->text().isEmpty());
+    form.Text1->setText(QStringLiteral("日本語"));
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    QVERIFY(form.mainForm() && form.mainForm()->isVisible());
 }
 
 void PasswordFormsTest::enterRunsOkAndInsertsNothing() {
