@@ -228,12 +228,15 @@ const std::vector<std::string>& NtfsFolders() {
     return paths;
 }
 
+bool SkippedWithoutNtfs(benchmark::State& state, const std::vector<std::string>& paths) {
+    if (!paths.empty()) return false;
+    state.SkipWithError("no NTFS mount: set HN_BENCH_NTFS (scripts/bench-drives.sh)");
+    return true;
+}
+
 void StatePassNtfs(benchmark::State& state) {
     const auto& paths = NtfsFolders();
-    if (paths.empty()) {
-        state.SkipWithError("no NTFS mount: set HN_BENCH_NTFS (scripts/bench-drives.sh)");
-        return;
-    }
+    if (SkippedWithoutNtfs(state, paths)) return;
     std::size_t hidden = 0;
     for (auto _ : state) {
         hidden = HiddenByPass(paths);
@@ -246,10 +249,7 @@ void StatePassNtfs(benchmark::State& state) {
 // One plain read of the NTFS word per folder.
 void StatePassNtfsFloor(benchmark::State& state) {
     const auto& paths = NtfsFolders();
-    if (paths.empty()) {
-        state.SkipWithError("no NTFS mount: set HN_BENCH_NTFS (scripts/bench-drives.sh)");
-        return;
-    }
+    if (SkippedWithoutNtfs(state, paths)) return;
     std::size_t hidden = 0;
     for (auto _ : state) {
         hidden = 0;
