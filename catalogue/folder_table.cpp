@@ -24,19 +24,24 @@ FolderTable::Source FolderTable::SourceOf(std::string_view text) const {
 }
 
 Result FolderTable::Room(std::size_t size) const {
-    if (size > kTextLimit - text_.size()) {
+    // Two texts at most, each with its line break, and one after a loaded last line.
+    constexpr std::size_t kBreaks = 3;
+    if (text_.size() > kTextLimit - kBreaks || size > kTextLimit - kBreaks - text_.size()) {
         return Result::Fail("The folder list is too large to hold any more text.");
     }
     return Result::Ok();
 }
 
 std::uint32_t FolderTable::Keep(const Source& source) {
+    // A loaded file's last line may end with the buffer; it must not run on into this text.
+    if (!text_.empty() && text_.back() != '\r' && text_.back() != '\n') text_ += '\n';
     const auto at = static_cast<std::uint32_t>(text_.size());
     if (source.offset == kOutside) {
         text_.append(source.text);
     } else {
         text_.append(text_, source.offset, source.text.size());
     }
+    text_ += '\n';
     return at;
 }
 
@@ -49,17 +54,14 @@ Result FolderTable::Append(std::string_view path, std::string_view comment) {
     const Source commentSource = SourceOf(comment);
     const std::uint32_t pathAt = Keep(pathSource);
     const std::uint32_t commentAt = Keep(commentSource);
-    entries_.push_back({pathAt, commentAt, static_cast<std::uint32_t>(path.size()),
-                        static_cast<std::uint32_t>(comment.size())});
+    entries_.push_back({pathAt, commentAt});
     return Result::Ok();
 }
 
 Result FolderTable::SetFolderComment(std::size_t slot, std::string_view comment) {
     if (auto r = CheckStorable(comment, "The comment"); !r) return r;
     if (auto r = Room(comment.size()); !r) return r;
-    const std::uint32_t at = Keep(SourceOf(comment));
-    entries_[slot - 1].comment = at;
-    entries_[slot - 1].commentLength = static_cast<std::uint32_t>(comment.size());
+    entries_[slot - 1].comment = Keep(SourceOf(comment));
     return Result::Ok();
 }
 
@@ -135,16 +137,16 @@ Result ParseFolderList(std::string bytes, FolderTable& table) {
     auto& entries = table.entries_;
     bool commentNext = false;
     std::size_t start = 0;
+    std::size_t pathEnd = 0;
     // Fields are stored in place: an entry built aside and copied in stalls on the copy.
     // Every offset fits in 32 bits: the whole text does.
     auto line = [&](std::size_t end) {
         const auto at = static_cast<std::uint32_t>(start);
-        const auto length = static_cast<std::uint32_t>(end - start);
         if (commentNext) {
             entries.back().comment = at;
-            entries.back().commentLength = length;
         } else {
-            entries.push_back({at, 0, length, 0});
+            entries.push_back({at, 0});
+            pathEnd = end;
         }
         commentNext = !commentNext;
     };
@@ -152,21 +154,17 @@ Result ParseFolderList(std::string bytes, FolderTable& table) {
         line(end);
         start = next;
     });
-    if (start < text.size()) {
-        line(text.size());
-        start = text.size();
-    }
-    if (commentNext) line(text.size());  // the file ended after a path line: empty comment
+    if (start < text.size()) line(text.size());
+    // The file ended after a path line: an empty comment, read where that line ends (the buffer's
+    // end would read whatever is appended next).
+    if (commentNext) entries.back().comment = static_cast<std::uint32_t>(pathEnd);
     return Result::Ok();
 }
 
 std::string SerializeFolderList(const FolderTable& table) {
-    std::size_t size = 0;
-    for (std::size_t i = 1; i <= table.FolderCount(); ++i) {
-        size += table.FolderPath(i).size() + table.FolderComment(i).size() + 4;
-    }
     std::string bytes;
-    bytes.reserve(size);
+    // Enough for every text and its CR LF, so the texts are each read once and copied once.
+    bytes.reserve(table.TextSize() + 4 * table.FolderCount());
     for (std::size_t i = 1; i <= table.FolderCount(); ++i) {
         bytes += table.FolderPath(i);
         bytes += "\r\n";

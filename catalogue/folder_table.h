@@ -18,16 +18,15 @@ namespace hn {
 class FolderTable {
 public:
     std::size_t FolderCount() const { return entries_.size(); }
-    std::string_view FolderPath(std::size_t slot) const {
-        const Entry& e = entries_[slot - 1];
-        return std::string_view(text_).substr(e.path, e.pathLength);
-    }
+    std::string_view FolderPath(std::size_t slot) const { return TextAt(entries_[slot - 1].path); }
     std::string_view FolderComment(std::size_t slot) const {
-        const Entry& e = entries_[slot - 1];
-        return std::string_view(text_).substr(e.comment, e.commentLength);
+        return TextAt(entries_[slot - 1].comment);
     }
 
-    // Texts are addressed with 32 bits, which keeps each entry at 16 bytes; a table never holds
+    // Bytes held for the texts: at least the sum of every slot's path and comment lengths.
+    std::size_t TextSize() const { return text_.size(); }
+
+    // Texts are addressed with 32 bits, which keeps each entry at 8 bytes; a table never holds
     // more text than this, and what would go beyond it is refused.
     static constexpr std::size_t kTextLimit = std::numeric_limits<std::uint32_t>::max();
 
@@ -46,12 +45,19 @@ public:
 private:
     friend Result ParseFolderList(std::string bytes, FolderTable& table);
 
+    // Every text in the buffer ends at a CR or LF (or the buffer's end), which no text holds, so
+    // an entry needs only where its two texts start.
     struct Entry {
         std::uint32_t path;
         std::uint32_t comment;
-        std::uint32_t pathLength;
-        std::uint32_t commentLength;
     };
+    std::string_view TextAt(std::uint32_t at) const {
+        const char* const start = text_.data() + at;
+        const char* const end = text_.data() + text_.size();
+        const char* stop = start;
+        while (stop != end && *stop != '\r' && *stop != '\n') ++stop;
+        return std::string_view(start, static_cast<std::size_t>(stop - start));
+    }
     // A text to keep, with its offset when it already lies in the buffer (appending can move it).
     static constexpr std::size_t kOutside = static_cast<std::size_t>(-1);
     struct Source {
@@ -59,9 +65,10 @@ private:
         std::size_t offset;
     };
     Source SourceOf(std::string_view text) const;
-    // Copies the text to the end of the buffer and returns where it starts.
+    // Copies the text, and a line break after it, to the end of the buffer and returns where it
+    // starts.
     std::uint32_t Keep(const Source& source);
-    // Refused when `size` more bytes of text would go beyond kTextLimit.
+    // Refused when `size` more bytes of text, and their line breaks, would go beyond kTextLimit.
     Result Room(std::size_t size) const;
 
     std::string text_;

@@ -46,6 +46,20 @@ TEST_P(LoadFolderListTest, ReadsEntries) {
     EXPECT_EQ(EntriesOf(table), GetParam().expected);
 }
 
+// Texts added after a load go after the file's bytes; none may run into the loaded ones.
+TEST_P(LoadFolderListTest, LoadedEntriesStayAsTheTableGrows) {
+    FolderTable table;
+    ASSERT_TRUE(ParseFolderList(GetParam().bytes, table).ok());
+    ASSERT_TRUE(table.Append("/new", "").ok());
+    ASSERT_TRUE(table.Append("", "added").ok());
+    Entries expected = GetParam().expected;
+    expected.insert(expected.end(), {{"/new", ""}, {"", "added"}});
+    EXPECT_EQ(EntriesOf(table), expected);
+    ASSERT_TRUE(table.SetFolderComment(1, "changed").ok());
+    expected[0].second = "changed";
+    EXPECT_EQ(EntriesOf(table), expected);
+}
+
 const Entries kTwo = {{"C:\\A\\", "Letters"}, {"C:\\B", ""}};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,7 +109,11 @@ TEST(ParseFolderList, MatchesAPlainLineByLineReading) {
         for (char& c : bytes) c = alphabet[random() % sizeof alphabet];
         FolderTable table;
         ParseFolderList(bytes, table);
-        ASSERT_EQ(EntriesOf(table), ReadPlainly(bytes)) << testing::PrintToString(bytes);
+        Entries expected = ReadPlainly(bytes);
+        ASSERT_EQ(EntriesOf(table), expected) << testing::PrintToString(bytes);
+        ASSERT_TRUE(table.Append("x", "").ok());
+        expected.emplace_back("x", "");
+        ASSERT_EQ(EntriesOf(table), expected) << testing::PrintToString(bytes);
     }
 }
 
