@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows program (the windows over the core, on Qt for MinGW) and runs the window
-# tests under Wine on the offscreen platform. Qt for MinGW and libsodium are built once by
-# scripts/mingw-qt.sh and scripts/mingw-sodium.sh and cached; the first run takes 30-45 minutes
-# longer. The program and its DLLs end up in build-win-ui/ui. Ends with ctest's summary line.
+# tests under Wine on the offscreen platform, and the program itself on Xvfb, driven by keys.
+# Qt for MinGW and libsodium are built once by scripts/mingw-qt.sh and scripts/mingw-sodium.sh
+# and cached; the first run takes 30-45 minutes longer. The program and its DLLs end up in
+# build-win-ui/ui. Ends with ctest's summary line.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,8 +25,8 @@ prefix="$PWD/$dir/wine-prefix"
 log="$dir/build.log"
 mkdir -p "$dir"
 echo "-- Windows program in $dir (log: $log), window tests under Wine"
-targets=(hidenooks hn_deploy_program password_forms_test main_form_test folder_select_test keyboard_test
-         look_test folder_list_model_test
+targets=(hidenooks hn_deploy_program wine_probe password_forms_test main_form_test
+         folder_select_test keyboard_test look_test folder_list_model_test
          shell_test icon_source_test text_codec_test hn_deploy_ui_tests)
 if ! { "$qt/bin/qt-cmake" -S . -B "$dir" -G Ninja \
            -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
@@ -42,6 +43,8 @@ status=0
 cmake/wine-run.sh "$wine" "$prefix" cmd /c exit >/dev/null 2>&1 ||
     echo "error: Wine does not start in $prefix" >&2
 ctest --test-dir "$dir" -L ui --output-on-failure -j2 || status=1
+# ctest shows no output of a skipped test: the reason, from its log.
+sed -n 's/^skipped: /-- skipped: /p' "$dir/Testing/Temporary/LastTest.log" 2>/dev/null
 
 server="$(dirname "$wine")/wineserver"
 [ -x "$server" ] && WINEPREFIX="$prefix" "$server" -w 2>/dev/null
