@@ -1,11 +1,9 @@
 #include "folders/hidden_names.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <system_error>
 
 #include "common/platform_files.h"
@@ -29,21 +27,18 @@ void ForEachLine(std::string_view content, Visit visit) {
 // Far beyond any real folder's list; a bigger file is refused rather than read.
 constexpr std::size_t kHiddenListLimit = std::size_t{64} << 20;
 
-// True when a whole line of `content` equals `name`. Searching for the name with its line ends
-// skips through the bytes without visiting every line.
+// True when a whole line of `content` equals `name`. The search is for the name and its LF,
+// which runs on memchr for the name's first byte; a hit counts where a line starts.
 bool HasLine(std::string_view content, std::string_view name) {
-    if (content.size() < name.size()) return false;
-    if (content.substr(0, name.size()) == name &&
-        (content.size() == name.size() || content[name.size()] == '\n')) {
-        return true;
+    const std::string needle = std::string(name) + '\n';
+    for (std::size_t at = content.find(needle); at != std::string_view::npos;
+         at = content.find(needle, at + 1)) {
+        if (at == 0 || content[at - 1] == '\n') return true;
     }
-    std::string needle(name.size() + 2, '\n');
-    name.copy(needle.data() + 1, name.size());
-    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
-    if (std::search(content.begin(), content.end(), searcher) != content.end()) return true;
     // The last line may lack its LF.
+    if (content.size() < name.size()) return false;
     const std::size_t last = content.size() - name.size();
-    return last > 0 && content[last - 1] == '\n' && content.substr(last) == name;
+    return (last == 0 || content[last - 1] == '\n') && content.substr(last) == name;
 }
 
 // What listing `name` appends to `content`: nothing when it is listed already.
