@@ -90,38 +90,38 @@ std::string DefaultDataFilePath() {
 
 namespace {
 
-// Calls `visit(end, next)` for every line break of `text`, in order, in one pass: `end` is where
-// the line stops and `next` where the following one starts. A break is CR LF, LF or CR.
+// Calls `visit(next)` for every line break of `text`, in order, in one pass, where `next` is where
+// the following line starts. A break is CR LF, LF or CR.
 template <typename Visit>
-void ForEachLineBreak(std::string_view text, Visit visit) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+void ForEachLineStart(std::string_view text, Visit visit) {
     const char* const data = text.data();
     const std::size_t size = text.size();
-    auto at = [&](std::size_t i) {
-        const char c = data[i];
-        if (c == '\r') {
-            visit(i, i + 1 + (i + 1 < size && data[i + 1] == '\n'));
-        } else if (c == '\n' && (i == 0 || data[i - 1] != '\r')) {
-            visit(i, i + 1);
-        }
-    };
     std::size_t i = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        // Eight bytes at a time: a CR or LF becomes zero after the xor and the subtraction marks
-        // it. A byte right after a marked one may be marked too, so each mark is checked above.
+        // Eight bytes at a time. A break ends at every LF and at every CR that no LF follows.
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        constexpr std::uint64_t kLows = 0x7f7f7f7f7f7f7f7fu;
+        // The high bit of each byte that is zero, and of no other byte.
+        auto zeros = [](std::uint64_t x) { return ~(((x & kLows) + kLows) | x | kLows); };
         for (; i + 8 <= size; i += 8) {
             std::uint64_t word;
             std::memcpy(&word, data + i, sizeof word);
-            const std::uint64_t cr = word ^ (kOnes * '\r');
-            const std::uint64_t lf = word ^ (kOnes * '\n');
-            std::uint64_t marks = ((cr - kOnes) & ~cr & kHighs) | ((lf - kOnes) & ~lf & kHighs);
-            for (; marks != 0; marks &= marks - 1) {
-                at(i + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
+            const std::uint64_t cr = zeros(word ^ (kOnes * '\r'));
+            const std::uint64_t lf = zeros(word ^ (kOnes * '\n'));
+            std::uint64_t ends = lf | (cr & ~(lf >> 8));
+            // A CR in the last byte is followed by the next word's first.
+            if ((cr >> 63) != 0 && i + 8 < size && data[i + 8] == '\n') {
+                ends &= ~(std::uint64_t{1} << 63);
+            }
+            for (; ends != 0; ends &= ends - 1) {
+                visit(i + static_cast<std::size_t>(std::countr_zero(ends)) / 8 + 1);
             }
         }
     }
-    for (; i < size; ++i) at(i);
+    for (; i < size; ++i) {
+        const char c = data[i];
+        if (c == '\n' || (c == '\r' && (i + 1 == size || data[i + 1] != '\n'))) visit(i + 1);
+    }
 }
 
 }  // namespace
@@ -136,28 +136,29 @@ Result ParseFolderList(std::string bytes, FolderTable& table) {
     const std::string_view text = table.text_;
     auto& entries = table.entries_;
     bool commentNext = false;
-    std::size_t start = 0;
-    std::size_t pathEnd = 0;
     // Fields are stored in place: an entry built aside and copied in stalls on the copy.
     // Every offset fits in 32 bits: the whole text does.
-    auto line = [&](std::size_t end) {
+    auto line = [&](std::size_t start) {
         const auto at = static_cast<std::uint32_t>(start);
         if (commentNext) {
             entries.back().comment = at;
         } else {
             entries.push_back({at, 0});
-            pathEnd = end;
         }
         commentNext = !commentNext;
     };
-    ForEachLineBreak(text, [&](std::size_t end, std::size_t next) {
-        line(end);
+    std::size_t start = 0;
+    ForEachLineStart(text, [&](std::size_t next) {
+        line(start);
         start = next;
     });
-    if (start < text.size()) line(text.size());
-    // The file ended after a path line: an empty comment, read where that line ends (the buffer's
-    // end would read whatever is appended next).
-    if (commentNext) entries.back().comment = static_cast<std::uint32_t>(pathEnd);
+    if (start < text.size()) line(start);
+    if (commentNext) {
+        // The file ended after a path line: an empty comment, read where that line ends (the
+        // buffer's end would read whatever is appended next).
+        const std::uint32_t path = entries.back().path;
+        entries.back().comment = path + static_cast<std::uint32_t>(table.TextAt(path).size());
+    }
     return Result::Ok();
 }
 
