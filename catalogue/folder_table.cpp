@@ -6,6 +6,57 @@
 #include "common/platform_files.h"
 
 namespace hn {
+namespace {
+
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+
+// The high bit of each byte of `x` that is zero, and of no other byte.
+constexpr std::uint64_t ZeroBytes(std::uint64_t x) {
+    constexpr std::uint64_t kLows = 0x7f7f7f7f7f7f7f7fu;
+    return ~(((x & kLows) + kLows) | x | kLows);
+}
+
+struct LineBreaks {
+    std::uint64_t cr;
+    std::uint64_t lf;
+};
+
+// The CRs and LFs among the eight bytes at `data`, as ZeroBytes marks them.
+LineBreaks LineBreaksAt(const char* data) {
+    std::uint64_t word;
+    std::memcpy(&word, data, sizeof word);
+    return {ZeroBytes(word ^ (kOnes * '\r')), ZeroBytes(word ^ (kOnes * '\n'))};
+}
+
+// Calls `visit(next)` for every line break of `text`, in order, in one pass, where `next` is where
+// the following line starts. A break is CR LF, LF or CR.
+template <typename Visit>
+void ForEachLineStart(std::string_view text, Visit visit) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    if constexpr (kLittleEndian) {
+        // Eight bytes at a time. A break ends at every LF and at every CR that no LF follows.
+        for (; i + 8 <= size; i += 8) {
+            const LineBreaks breaks = LineBreaksAt(data + i);
+            std::uint64_t ends = breaks.lf | (breaks.cr & ~(breaks.lf >> 8));
+            // A CR in the last byte is followed by the next word's first.
+            if ((breaks.cr >> 63) != 0 && i + 8 < size && data[i + 8] == '\n') {
+                ends &= ~(std::uint64_t{1} << 63);
+            }
+            for (; ends != 0; ends &= ends - 1) {
+                visit(i + static_cast<std::size_t>(std::countr_zero(ends)) / 8 + 1);
+            }
+        }
+    }
+    for (; i < size; ++i) {
+        const char c = data[i];
+        if (c == '\n' || (c == '\r' && (i + 1 == size || data[i + 1] != '\n'))) visit(i + 1);
+    }
+}
+
+}  // namespace
 
 static_assert(kReadLimit <= FolderTable::kTextLimit, "every readable data file must fit a table");
 
@@ -21,6 +72,22 @@ FolderTable::Source FolderTable::SourceOf(std::string_view text) const {
     const bool inside =
         !text.empty() && text.data() >= text_.data() && text.data() < text_.data() + text_.size();
     return {text, inside ? static_cast<std::size_t>(text.data() - text_.data()) : kOutside};
+}
+
+std::string_view FolderTable::TextAt(std::uint32_t at) const {
+    const char* const start = text_.data() + at;
+    const std::size_t room = text_.size() - at;
+    std::size_t length = 0;
+    if constexpr (kLittleEndian) {
+        for (; length + 8 <= room; length += 8) {
+            const LineBreaks breaks = LineBreaksAt(start + length);
+            if (const std::uint64_t any = breaks.cr | breaks.lf; any != 0) {
+                return {start, length + static_cast<std::size_t>(std::countr_zero(any)) / 8};
+            }
+        }
+    }
+    while (length < room && start[length] != '\r' && start[length] != '\n') ++length;
+    return {start, length};
 }
 
 Result FolderTable::Room(std::size_t size) const {
@@ -87,44 +154,6 @@ bool FolderTable::operator==(const FolderTable& other) const {
 std::string DefaultDataFilePath() {
     return ProgramFolder() + PathSeparator() + std::string(kDataFileName);
 }
-
-namespace {
-
-// Calls `visit(next)` for every line break of `text`, in order, in one pass, where `next` is where
-// the following line starts. A break is CR LF, LF or CR.
-template <typename Visit>
-void ForEachLineStart(std::string_view text, Visit visit) {
-    const char* const data = text.data();
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        // Eight bytes at a time. A break ends at every LF and at every CR that no LF follows.
-        constexpr std::uint64_t kOnes = 0x0101010101010101u;
-        constexpr std::uint64_t kLows = 0x7f7f7f7f7f7f7f7fu;
-        // The high bit of each byte that is zero, and of no other byte.
-        auto zeros = [](std::uint64_t x) { return ~(((x & kLows) + kLows) | x | kLows); };
-        for (; i + 8 <= size; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, data + i, sizeof word);
-            const std::uint64_t cr = zeros(word ^ (kOnes * '\r'));
-            const std::uint64_t lf = zeros(word ^ (kOnes * '\n'));
-            std::uint64_t ends = lf | (cr & ~(lf >> 8));
-            // A CR in the last byte is followed by the next word's first.
-            if ((cr >> 63) != 0 && i + 8 < size && data[i + 8] == '\n') {
-                ends &= ~(std::uint64_t{1} << 63);
-            }
-            for (; ends != 0; ends &= ends - 1) {
-                visit(i + static_cast<std::size_t>(std::countr_zero(ends)) / 8 + 1);
-            }
-        }
-    }
-    for (; i < size; ++i) {
-        const char c = data[i];
-        if (c == '\n' || (c == '\r' && (i + 1 == size || data[i + 1] != '\n'))) visit(i + 1);
-    }
-}
-
-}  // namespace
 
 Result ParseFolderList(std::string bytes, FolderTable& table) {
     table.Clear();

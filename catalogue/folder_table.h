@@ -51,13 +51,8 @@ private:
         std::uint32_t path;
         std::uint32_t comment;
     };
-    std::string_view TextAt(std::uint32_t at) const {
-        const char* const start = text_.data() + at;
-        const char* const end = text_.data() + text_.size();
-        const char* stop = start;
-        while (stop != end && *stop != '\r' && *stop != '\n') ++stop;
-        return std::string_view(start, static_cast<std::size_t>(stop - start));
-    }
+    // The text that starts at `at`: up to the next CR or LF, or the buffer's end.
+    std::string_view TextAt(std::uint32_t at) const;
     // A text to keep, with its offset when it already lies in the buffer (appending can move it).
     static constexpr std::size_t kOutside = static_cast<std::size_t>(-1);
     struct Source {
