@@ -104,6 +104,23 @@ std::string TooLarge(const std::string& path, std::size_t limit) {
            " MiB a file of this kind may hold";
 }
 
+// Reads the whole regular file open at `fd` into `bytes`, refusing one beyond `limit` bytes, and
+// one nobody may write when it is read `forWriting`.
+Result ReadOpened(int fd, const std::string& path, std::size_t limit, bool forWriting,
+                  std::string& bytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return Failure("Cannot read", path, errno);
+    if (!S_ISREG(st.st_mode)) return NotRegular("Cannot read", path);
+    if (forWriting && (st.st_mode & 0222) == 0) return ReadOnly(path);
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) return Result::Fail(TooLarge(path, limit));
+    int error = 0;
+    if (!ReadAll(fd, static_cast<std::size_t>(st.st_size), limit, bytes, &error)) {
+        return error == EFBIG ? Result::Fail(TooLarge(path, limit))
+                              : Failure("Cannot read", path, error);
+    }
+    return Result::Ok();
+}
+
 // The file a write to `path` lands in: `path` itself, or the end of its chain of links.
 Result ResolveTarget(const std::string& path, std::string& target) {
     struct stat st {};
@@ -244,17 +261,9 @@ Result AppendToFile(const std::string& path,
     Result why = Result::Ok();
     Fd fd(OpenOrCreate(path, O_RDWR | O_APPEND, newMode, &created, &why));
     if (fd.get() < 0) return why;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return Failure("Cannot read", path, errno);
-    if (!S_ISREG(st.st_mode)) return NotRegular("Cannot read", path);
-    if ((st.st_mode & 0222) == 0) return ReadOnly(path);
-    if (static_cast<std::uintmax_t>(st.st_size) > limit) return Result::Fail(TooLarge(path, limit));
     std::string bytes;
+    if (Result read = ReadOpened(fd.get(), path, limit, true, bytes); !read) return read;
     int error = 0;
-    if (!ReadAll(fd.get(), static_cast<std::size_t>(st.st_size), limit, bytes, &error)) {
-        return error == EFBIG ? Result::Fail(TooLarge(path, limit))
-                              : Failure("Cannot read", path, error);
-    }
     const std::string extra = tail(bytes);
     if (extra.empty()) return Result::Ok();
     if (!WriteAll(fd.get(), extra, &error) || ::fsync(fd.get()) != 0) {
@@ -289,21 +298,17 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* r
     };
     const Fd fd(::open(path.c_str(), O_RDONLY | kOpenFlags));
     if (fd.get() < 0) {
+        const int error = errno;
         std::string target;
-        if (const int error = errno; error != ENOENT || ResolveTarget(path, target)) {
-            return fail(Failure("Cannot open", path, error).reason());
+        // A missing file may be a dangling link: that is the reason to give.
+        if (error == ENOENT) {
+            if (Result linked = ResolveTarget(path, target); !linked) return fail(linked.reason());
         }
-        return fail(ResolveTarget(path, target).reason());
+        return fail(Failure("Cannot open", path, error).reason());
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return fail(Failure("Cannot read", path, errno).reason());
-    if (!S_ISREG(st.st_mode)) return fail(NotRegular("Cannot read", path).reason());
-    if (static_cast<std::uintmax_t>(st.st_size) > limit) return fail(TooLarge(path, limit));
     std::string bytes;
-    int error = 0;
-    if (!ReadAll(fd.get(), static_cast<std::size_t>(st.st_size), limit, bytes, &error)) {
-        return fail(error == EFBIG ? TooLarge(path, limit)
-                                   : Failure("Cannot read", path, error).reason());
+    if (Result read = ReadOpened(fd.get(), path, limit, false, bytes); !read) {
+        return fail(read.reason());
     }
     return bytes;
 }

@@ -9,6 +9,7 @@
 #include "ui/MainForm.h"
 
 using hn::test::DosAttrib;
+using hn::test::Q;
 using hn::test::ReadFile;
 using hn::test::UiSandbox;
 using hn::test::WhenShown;
@@ -17,10 +18,6 @@ using hn::ui::FolderSelect;
 using hn::ui::MainForm;
 namespace testing = hn::ui::testing;
 namespace fs = std::filesystem;
-
-namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-}  // namespace
 
 class FolderSelectTest : public QObject {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "ui/MainForm.h"
 
 using hn::test::DosAttrib;
+using hn::test::Q;
 using hn::test::ReadFile;
 using hn::test::UiSandbox;
 using hn::test::WhenShown;
@@ -21,8 +22,6 @@ namespace testing = hn::ui::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 bool Checked(const MainForm& form, int row) {
     const QModelIndex index = form.model()->index(row - 1, 0);

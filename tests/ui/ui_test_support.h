@@ -95,4 +95,7 @@ inline bool CentredOnScreen(const QWidget* window) {
     return offset.manhattanLength() <= 4;
 }
 
+// A sandbox path as the windows take it.
+inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+
 }  // namespace hn::test
