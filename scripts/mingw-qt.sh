@@ -6,6 +6,8 @@
 # the first time.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=scripts/mingw-cache.sh
+. "$here/mingw-cache.sh"
 
 version=6.4.2+dfsg-10
 jobs=${HN_JOBS:-2}
@@ -39,22 +41,9 @@ compiler=$($triple-g++-posix -dumpfullversion 2>/dev/null || echo none)
 key=$(printf '%s\n' "$version" "$compiler" "${options[@]}" "$toolchain" | sha256sum | cut -c1-12)
 prefix="$cache/qt-$version-mingw-$key"
 
-# One build at a time; a second caller waits, then finds it done.
-mkdir -p "$cache"
-exec 9>"$cache/qt.lock"
-flock 9
-if [ -f "$prefix/.complete" ]; then
-    echo "-- Qt for MinGW: reusing $prefix" >&2
-    echo "$prefix"
-    exit 0
-fi
+reuse_or_lock qt "Qt for MinGW" "$prefix"
 
-for tool in $triple-g++-posix cmake ninja perl /usr/lib/qt6/libexec/moc; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "error: $tool is missing (scripts/setup.sh test installs it)" >&2
-        exit 1
-    fi
-done
+need_tools $triple-g++-posix cmake ninja perl /usr/lib/qt6/libexec/moc
 host_qt=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null || true)
 if [ "$host_qt" != "$version" ]; then
     echo "error: the host Qt tools are ${host_qt:-missing}; Qt for MinGW $version needs the same version" >&2

@@ -4,6 +4,8 @@
 # key reuses it. Prints the install prefix (with lib/pkgconfig/libsodium.pc) on the last line.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=scripts/mingw-cache.sh
+. "$here/mingw-cache.sh"
 
 version=1.0.18-1+deb12u1
 jobs=${HN_JOBS:-2}
@@ -16,21 +18,8 @@ compiler=$($triple-gcc-posix -dumpfullversion 2>/dev/null || echo none)
 key=$(printf '%s\n' "$version" "$compiler" "${options[@]}" | sha256sum | cut -c1-12)
 prefix="$cache/libsodium-$version-mingw-$key"
 
-# One build at a time; a second caller waits, then finds it done.
-mkdir -p "$cache"
-exec 9>"$cache/libsodium.lock"
-flock 9
-if [ -f "$prefix/.complete" ]; then
-    echo "-- libsodium for MinGW: reusing $prefix" >&2
-    echo "$prefix"
-    exit 0
-fi
-for tool in $triple-gcc-posix make autoreconf libtoolize; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "error: $tool is missing (scripts/setup.sh test installs it)" >&2
-        exit 1
-    fi
-done
+reuse_or_lock libsodium "libsodium for MinGW" "$prefix"
+need_tools $triple-gcc-posix make autoreconf libtoolize
 
 work="$cache/work"
 src=$("$here/debian-source.sh" libsodium "$version" "$work/src" | tail -n 1)
