@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 
 // The five registry calls the settings layer needs. On Windows they are advapi32's; elsewhere a
 // per-user store of our own answers them the way the registry does.
@@ -16,6 +19,17 @@ inline constexpr Key kUsers = 0x80000003u;
 inline constexpr Key kPerformanceData = 0x80000004u;
 inline constexpr Key kCurrentConfig = 0x80000005u;
 inline constexpr Key kDynData = 0x80000006u;
+
+// The predefined roots by name, as a key path starts.
+inline constexpr std::array<std::pair<std::string_view, Key>, 7> kRootNames{{
+    {"HKEY_CLASSES_ROOT", kClassesRoot},
+    {"HKEY_CURRENT_USER", kCurrentUser},
+    {"HKEY_LOCAL_MACHINE", kLocalMachine},
+    {"HKEY_USERS", kUsers},
+    {"HKEY_PERFORMANCE_DATA", kPerformanceData},
+    {"HKEY_CURRENT_CONFIG", kCurrentConfig},
+    {"HKEY_DYN_DATA", kDynData},
+}};
 
 inline constexpr std::uint32_t kKeyRead = 0x20019;
 inline constexpr std::uint32_t kKeyWrite = 0x20006;

@@ -58,24 +58,10 @@ std::string Fold(std::string_view text) {
 }
 
 const char* RootName(Key root) {
-    switch (root) {
-        case kClassesRoot:
-            return "HKEY_CLASSES_ROOT";
-        case kCurrentUser:
-            return "HKEY_CURRENT_USER";
-        case kLocalMachine:
-            return "HKEY_LOCAL_MACHINE";
-        case kUsers:
-            return "HKEY_USERS";
-        case kPerformanceData:
-            return "HKEY_PERFORMANCE_DATA";
-        case kCurrentConfig:
-            return "HKEY_CURRENT_CONFIG";
-        case kDynData:
-            return "HKEY_DYN_DATA";
-        default:
-            return nullptr;
+    for (const auto& [name, key] : kRootNames) {
+        if (key == root) return name.data();
     }
+    return nullptr;
 }
 
 // Keys opened by this process: handle -> full path.
