@@ -10,13 +10,13 @@
 #undef SetFileAttributes
 
 #include "common/platform_files.h"
+#include "common/text.h"
 #include "folders/attributes.h"
-#include "folders/folder_ops.h"
 
 namespace hn::attr {
 
-// Windows ignores trailing spaces in a name; leading ones are trimmed as well, as the program
-// always has.
+// Windows ignores trailing spaces in a name; leading ones are trimmed as well, so that a path
+// typed with a stray space still names the folder listed.
 std::string ActingPath(const std::string& path) { return Trim(path); }
 
 struct WordReader::Impl {};

@@ -3,7 +3,7 @@
 #include <sodium.h>
 
 #include "common/native_text.h"
-#include "folders/folder_ops.h"
+#include "common/text.h"
 #include "settings/settings.h"
 
 namespace hn {

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "folders/folder_ops.h"
+#include "common/text.h"
 #include "settings/scrambler.h"
 
 namespace hn {
@@ -37,16 +37,7 @@ std::string SectionPath(std::string_view section) {
 }  // namespace
 
 reg::Key RootKeyFromName(std::string_view name) {
-    static constexpr std::array<std::pair<std::string_view, reg::Key>, 7> kRoots{{
-        {"HKEY_CLASSES_ROOT", reg::kClassesRoot},
-        {"HKEY_CURRENT_USER", reg::kCurrentUser},
-        {"HKEY_LOCAL_MACHINE", reg::kLocalMachine},
-        {"HKEY_USERS", reg::kUsers},
-        {"HKEY_PERFORMANCE_DATA", reg::kPerformanceData},
-        {"HKEY_CURRENT_CONFIG", reg::kCurrentConfig},
-        {"HKEY_DYN_DATA", reg::kDynData},
-    }};
-    for (const auto& [rootName, key] : kRoots) {
+    for (const auto& [rootName, key] : reg::kRootNames) {
         if (rootName == name) return key;
     }
     return 0;

@@ -204,7 +204,7 @@ TEST_F(WineCrossCheck, RegistryEdgeCasesReadTheSame) {
 }
 
 // Wine's RegSetValueExA keeps a NUL after the 255 characters, so the query finds no room for it
-// and the read is empty; the Part's registry drops the last character, as our store does.
+// and the read is empty; Windows' registry drops the last character, as our store does.
 TEST_F(WineCrossCheck, A255CharacterValueIsTheKnownDifference) {
     test::SettingsSandbox settings;
     const std::string text = std::string(254, 'x') + "y";

@@ -40,8 +40,8 @@ void ApplyWindowLook(QWidget* window, int clientWidthTw, int clientHeightTw);
 // Moves a top-level window to the centre of its screen.
 void CentreOnScreen(QWidget* window);
 
-// A label at its Part's place; widened to its text when the substitute font is wider than the
-// one the layout was drawn with, so no caption is cut off.
+// A label at its place in the layout; widened to its text when the substitute font is wider than
+// the one the layout was drawn with, so no caption is cut off.
 QLabel* MakeLabel(QWidget* parent, const QString& objectName, const QString& text, int left,
                   int top, int width, int height);
 
@@ -61,7 +61,7 @@ QIcon NewFolderIcon();
 // A fully transparent icon, for windows that have none.
 QIcon NoIcon();
 
-// Rounded group frame: corner radius 20, border colour and caption of the Part.
+// Rounded group frame: corner radius 20, with the window's border colour and caption.
 class XPFrame : public QWidget {
     Q_OBJECT
 public:

@@ -18,7 +18,7 @@ inline constexpr const char* kAppTitle = "Shadecase";
 void ShowMessage(QWidget* parent, const QString& text);
 // A modal Yes/No confirmation titled "Shadecase", no icon; true only on Yes.
 bool AskYesNo(QWidget* parent, const QString& text);
-// The Part's confirmation text: question, CR LF twice, then the path.
+// A confirmation: the question, CR LF twice, then the path.
 QString Confirmation(const QString& question, const std::string& path);
 
 // The folder picker titled "Please select a folder:": an absolute path without a trailing
