@@ -1,4 +1,4 @@
-#include "folders/shell.h"
+#include "ui/shell32.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,9 @@ if(WIN32)
         target_link_libraries(${name} PRIVATE hn_test_support GTest::gtest_main)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
     endforeach()
+    # The shell's calls belong to the program, but need no window to be tested.
+    target_sources(shell_win32_test PRIVATE ${PROJECT_SOURCE_DIR}/ui/shell32_win32.cpp)
+    target_link_libraries(shell_win32_test PRIVATE shell32 ole32)
 else()
     set(HN_WINDOWS_BUILD_DIR "${PROJECT_SOURCE_DIR}/build-win" CACHE PATH
         "Build folder of the Windows cross build whose probe the cross checks run under Wine (empty: none)")

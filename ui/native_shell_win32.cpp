@@ -1,6 +1,6 @@
 #include <QWidget>
 
-#include "folders/shell.h"
+#include "ui/shell32.h"
 #include "ui/native_shell.h"
 
 namespace hn::ui::native {

@@ -6,7 +6,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "folders/shell.h"
+#include "ui/shell32.h"
 
 namespace hn::shell {
 
