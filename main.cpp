@@ -1,14 +1,13 @@
 // Hidenooks: reads the command line, makes sure it is the only running copy for this user's folder
-// list, and shows the password window.
+// list, and starts with the password window.
 #include <QApplication>
 #include <cstdio>
 
+#include "app/folder_list.h"
 #include "catalogue/data_file.h"
-#include "ui/Password_Form.h"
-#include "ui/app_state.h"
 #include "ui/command_line.h"
-#include "ui/data_file.h"
 #include "ui/look.h"
+#include "ui/program.h"
 #include "ui/shell.h"
 #include "ui/single_instance.h"
 
@@ -38,11 +37,14 @@ int main(int argc, char* argv[]) {
             break;
     }
 
-    hn::ui::AppState state;
-    state.dataFile = hn::ui::ChooseDataFile(where);
-    QObject::connect(&instance, &hn::ui::SingleInstance::showRequested,
-                     [&state] { hn::ui::BringToFront(state); });
-    hn::ui::Password_Form passwordForm(state);
-    passwordForm.Start();
+    const hn::PreparedDataFile prepared = hn::PrepareDataFile(where);
+    if (const std::string notice = hn::DataFileNotice(prepared, where); !notice.empty()) {
+        hn::ui::ShowMessage(nullptr, hn::ui::TextToQt(notice));
+    }
+    hn::FolderList list(prepared.path);
+    hn::ui::Program program(list);
+    QObject::connect(&instance, &hn::ui::SingleInstance::showRequested, &program,
+                     &hn::ui::Program::BringToFront);
+    program.Start();
     return QApplication::exec();
 }

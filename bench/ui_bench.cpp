@@ -27,12 +27,12 @@
 #include <string>
 #include <vector>
 
+#include "app/folder_list.h"
 #include "bench/scratch.h"
 #include "catalogue/folder_table.h"
 #include "folders/folder_ops.h"
 #include "settings/password.h"
 #include "ui/MainForm.h"
-#include "ui/app_state.h"
 
 extern char** environ;
 
@@ -68,7 +68,7 @@ const Fixture& FixtureFor(int count) {
 }
 
 struct Window {
-    hn::ui::AppState state;
+    hn::FolderList list;
     std::unique_ptr<hn::ui::MainForm> form;
 };
 
@@ -78,9 +78,8 @@ std::map<int, std::unique_ptr<Window>> windows;
 hn::ui::MainForm& MainFormFor(int count) {
     auto& window = windows[count];
     if (!window) {
-        window = std::make_unique<Window>();
-        window->state.dataFile = FixtureFor(count).dataFile;
-        window->form = std::make_unique<hn::ui::MainForm>(window->state);
+        window = std::make_unique<Window>(Window{hn::FolderList(FixtureFor(count).dataFile), {}});
+        window->form = std::make_unique<hn::ui::MainForm>(window->list);
         window->form->show();
         QApplication::processEvents();
     }

@@ -23,8 +23,8 @@
 #include "settings/password.h"
 #include "ui/MainForm.h"
 #include "ui/Password_Form.h"
-#include "ui/app_state.h"
 #include "ui/look.h"
+#include "ui/program.h"
 
 namespace {
 
@@ -86,9 +86,9 @@ int main(int argc, char* argv[]) {
     if (mode == "store-password") return hn::StorePassword(kPassword).ok() ? 0 : 1;
     QApplication app(argc, argv);
     std::unique_ptr<QWidget> simple;
-    std::unique_ptr<hn::ui::Password_Form> password;
+    hn::FolderList list(dataFile ? dataFile : "/nonexistent/Hn.mhn");
+    hn::ui::Program program(list);
     std::unique_ptr<hn::ui::MainForm> mainForm;
-    hn::ui::AppState state;
     QString watched = QStringLiteral("Probe");
     if (mode == "minimal" || mode == "label") {
         simple = std::make_unique<QWidget>();
@@ -102,18 +102,16 @@ int main(int argc, char* argv[]) {
         QApplication::setApplicationName(QStringLiteral("hidenooks"));
         QApplication::setWindowIcon(hn::ui::ProgramIcon());
         if (mode != "password" && !dataFile) return 2;
-        state.dataFile = dataFile ? dataFile : "/nonexistent/Hn.mhn";
         if (mode == "main") {
-            mainForm = std::make_unique<hn::ui::MainForm>(state);
+            mainForm = std::make_unique<hn::ui::MainForm>(list);
             mainForm->ShowCentred();
             watched = QStringLiteral("MainForm");
         } else {
-            password = std::make_unique<hn::ui::Password_Form>(state);
-            password->Start();
+            program.Start();
             watched = QStringLiteral("Password_Form");
             if (mode == "login") {
                 // The benchmark stored this password; the check runs Argon2id as a user's would.
-                QTimer::singleShot(0, [&password] {
+                QTimer::singleShot(0, [password = program.passwordForm()] {
                     password->Text1->setText(QString::fromLatin1(kPassword));
                     password->Command1->click();
                 });
@@ -126,7 +124,7 @@ int main(int argc, char* argv[]) {
     FirstPaint watcher(watched, stay);
     watcher.rows = [&] {
         hn::ui::MainForm* form = mainForm ? mainForm.get() : nullptr;
-        if (!form && password) form = password->mainForm();
+        if (!form) form = program.mainForm();
         return form ? form->model()->rowCount() : 0;
     };
     app.installEventFilter(&watcher);

@@ -1,16 +1,10 @@
 #include "folders/folder_ops.h"
 
 #include "common/platform_files.h"
+#include "common/text.h"
 #include "folders/attributes.h"
 
 namespace hn {
-
-std::string Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
 
 bool FolderExists(const std::string& path) { return attr::PathFileExists(path); }
 
@@ -42,8 +36,12 @@ Result MakeFolderVisible(const std::string& path) { return SetWord(path, attr::k
 
 Result MakeFolderInvisible(const std::string& path) { return SetWord(path, kHidingWord); }
 
-bool MakeHiddenFolder(const std::string& path, Result* hidden) {
-    if (Trim(path).empty()) return false;
+MadeFolder MakeHiddenFolder(const std::string& path) {
+    MadeFolder out;
+    if (Trim(path).empty()) {
+        out.made = Result::Fail("The folder path is blank.");
+        return out;
+    }
     const std::string head = attr::ActingPath(path);
 
     const char separator = PathSeparator();
@@ -54,10 +52,10 @@ bool MakeHiddenFolder(const std::string& path, Result* hidden) {
 
     std::string running = root;
     auto ensureLevel = [](const std::string& level) {
-        return FolderExists(level) || attr::CreateDirectory(level).ok();
+        return FolderExists(level) ? Result::Ok() : attr::CreateDirectory(level);
     };
-    if (!root.empty() && !ensureLevel(root)) return false;
-    if (body.size() > root.size() || root.empty()) {
+    if (!root.empty()) out.made = ensureLevel(root);
+    if (out.made && (body.size() > root.size() || root.empty())) {
         std::size_t start = root.size();
         for (;;) {
             const std::size_t end = body.find(separator, start);
@@ -69,14 +67,13 @@ bool MakeHiddenFolder(const std::string& path, Result* hidden) {
                 running += separator;
                 running += element;
             }
-            if (!ensureLevel(running)) return false;
-            if (end == std::string::npos) break;
+            out.made = ensureLevel(running);
+            if (!out.made || end == std::string::npos) break;
             start = end + 1;
         }
     }
-    const Result result = attr::SetFileAttributes(head, kHidingWord);
-    if (hidden != nullptr) *hidden = result;
-    return true;
+    if (out.made) out.hidden = attr::SetFileAttributes(head, kHidingWord);
+    return out;
 }
 
 }  // namespace hn

@@ -5,15 +5,13 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "common/text.h"
 #include "folders/attributes.h"
 
 namespace hn {
 
 inline constexpr std::uint32_t kHidingWord = 6;    // Hidden + System, written to hide
 inline constexpr std::uint32_t kHiddenState = 22;  // Directory + System + Hidden, read back
-
-// Leading and trailing spaces (code 32) removed, nothing else.
-std::string Trim(std::string_view text);
 
 bool FolderExists(const std::string& path);
 // True exactly when the attribute word of the untrimmed path is 22.
@@ -41,9 +39,16 @@ private:
 Result MakeFolderVisible(const std::string& path);
 Result MakeFolderInvisible(const std::string& path);
 
+// What MakeHiddenFolder did: whether every level exists, and whether the last was then hidden.
+struct MadeFolder {
+    Result made = Result::Ok();
+    Result hidden = Result::Ok();  // Ok as well when hiding was not reached
+    explicit operator bool() const { return made.ok(); }
+};
+
 // Creates every missing level of the path (trimmed on Windows), top down, then hides the last
-// level. False when the path is blank or a level cannot be created (levels made before the failure
-// stay). The outcome of hiding goes to `hidden` when given; it does not change the answer.
-bool MakeHiddenFolder(const std::string& path, Result* hidden = nullptr);
+// level. Fails when the path is blank or a level cannot be created (levels made before the failure
+// stay). The outcome of hiding does not change whether it succeeded.
+MadeFolder MakeHiddenFolder(const std::string& path);
 
 }  // namespace hn

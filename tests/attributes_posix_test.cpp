@@ -129,9 +129,9 @@ TEST_F(AttributesPosixTest, ListFailureIsReportedAndUndone) {
     EXPECT_EQ(RawAttribute(folder), "<none>");
     EXPECT_FALSE(IsFolderHidden(folder));
 
-    Result hidden = Result::Ok();
-    EXPECT_TRUE(MakeHiddenFolder(folder, &hidden)) << "the folder is there";
-    EXPECT_FALSE(hidden.ok());
+    const MadeFolder made = MakeHiddenFolder(folder);
+    EXPECT_TRUE(made) << "the folder is there";
+    EXPECT_FALSE(made.hidden.ok());
     EXPECT_FALSE(IsFolderHidden(folder));
 
     ASSERT_EQ(setxattr(folder.c_str(), kXattr, "0x6", 3, 0), 0);

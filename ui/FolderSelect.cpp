@@ -6,7 +6,6 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "folders/folder_ops.h"
 #include "ui/shell.h"
 
 namespace hn::ui {
@@ -84,14 +83,13 @@ bool DirList::setPath(const QString& folder) {
     return true;
 }
 
-FolderSelect::FolderSelect(AppState& state, QWidget* parent)
+FolderSelect::FolderSelect(hn::FolderList& list, QWidget* parent)
     : FixedDialog(parent, Qt::WindowCloseButtonHint, 7320, 6120, Exit::Anyway, Place::BySystem),
-      state_(state) {
+      list_(list) {
     setObjectName(QStringLiteral("FolderSelect"));
     setWindowTitle(QStringLiteral("Select Folder"));
     setAccessibleName(windowTitle());
     setWindowIcon(ProgramIcon());
-    state_.folderSelect = this;
 
     XPFrame201 = new XPFrame(this, QStringLiteral("XPFrame201"), QStringLiteral("Select Folder"));
     PlaceTw(XPFrame201, 120, 120, 7092, 5412);
@@ -206,21 +204,16 @@ void FolderSelect::Create() {
     }
     const std::string path = PathFromQt(target);
     const std::string comment = TextFromQt(XPText202->text());
-    // What the data file cannot hold is refused before any folder is made.
-    for (const hn::Result& storable :
-         {hn::CheckStorable(path, "The folder path"), hn::CheckStorable(comment, "The comment")}) {
-        if (!storable) {
-            ShowMessage(this, TextToQt(storable.reason()));
-            XPText201->setFocus();
-            return;
-        }
+    if (const hn::Result storable = hn::FolderList::CheckNewFolder(path, comment); !storable) {
+        ShowMessage(this, TextToQt(storable.reason()));
+        XPText201->setFocus();
+        return;
     }
     if (AskYesNo(this, Confirmation(QStringLiteral("Create Secret Folder at :-"), path))) {
-        hn::Result hidden = hn::Result::Ok();
-        if (!hn::MakeHiddenFolder(path, &hidden)) ShowMessage(this, QStringLiteral("Failed"));
-        (void)state_.table.Append(path, comment);
-        (void)state_.SaveTable(this);
-        if (!hidden) ShowMessage(this, TextToQt(hidden.reason()));
+        const hn::AddOutcome outcome = list_.CreateHiddenFolder(path, comment);
+        if (!outcome.made) ShowMessage(this, QStringLiteral("Failed"));
+        if (!outcome.saved) ShowMessage(this, TextToQt(outcome.saved.reason()));
+        if (!outcome.hidden) ShowMessage(this, TextToQt(outcome.hidden.reason()));
     }
     Dir1->refresh();
     XPText201->clear();

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <map>
 
-#include "ui/app_state.h"
+#include "app/folder_list.h"
 #include "ui/fixed_dialog.h"
 #include "ui/look.h"
 
@@ -36,11 +36,11 @@ private:
     QString path_;
 };
 
-// Creates new folders hidden, on any mounted volume, and adds them to the table.
+// Creates new folders hidden, on any mounted volume, and adds them to the list.
 class FolderSelect : public FixedDialog {
     Q_OBJECT
 public:
-    FolderSelect(AppState& state, QWidget* parent = nullptr);
+    explicit FolderSelect(hn::FolderList& list, QWidget* parent = nullptr);
 
     XPFrame* XPFrame201;
     QComboBox* Drive1;
@@ -60,7 +60,7 @@ private:
     void FillDrives();
     void Create();
 
-    AppState& state_;
+    hn::FolderList& list_;
     int driveIndex_ = -1;
     std::map<QString, QString> lastFolderOn_;  // each volume's folder last shown in Dir1
 };

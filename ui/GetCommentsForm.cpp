@@ -1,16 +1,16 @@
 #include "ui/GetCommentsForm.h"
 
+#include "catalogue/folder_table.h"
 #include "ui/shell.h"
 
 namespace hn::ui {
 
-GetCommentsForm::GetCommentsForm(AppState& state, QWidget* parent)
-    : FixedDialog(parent, {}, 3864, 1812, Exit::OnlyByLeave, Place::Centred), state_(state) {
+GetCommentsForm::GetCommentsForm(QWidget* parent)
+    : FixedDialog(parent, {}, 3864, 1812, Exit::OnlyByLeave, Place::Centred) {
     setObjectName(QStringLiteral("GetCommentsForm"));
     setWindowTitle(QStringLiteral("Enter Folder Comments"));
     setAccessibleName(windowTitle());
     setWindowIcon(NoIcon());
-    state_.getCommentsForm = this;
 
     XPFrame201 = new XPFrame(this, QStringLiteral("XPFrame201"), QStringLiteral("Comments"));
     PlaceTw(XPFrame201, 120, 120, 3612, 1092);
@@ -36,7 +36,7 @@ void GetCommentsForm::CloseClicked() {
         XPText201->setFocus();
         return;
     }
-    state_.NewComment = comment;
+    newComment_ = comment;
     Leave();
 }
 

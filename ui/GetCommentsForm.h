@@ -5,18 +5,22 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ui/app_state.h"
+#include <string>
+
 #include "ui/fixed_dialog.h"
 #include "ui/look.h"
 
 namespace hn::ui {
 
-// Asks for the comment of a folder added through Add Existing Folder; Close leaves it in
-// NewComment. There is no other way out.
+// Asks for the comment of a folder added through Add Existing Folder; Close keeps it as
+// NewComment(). There is no other way out.
 class GetCommentsForm : public FixedDialog {
     Q_OBJECT
 public:
-    GetCommentsForm(AppState& state, QWidget* parent = nullptr);
+    explicit GetCommentsForm(QWidget* parent = nullptr);
+
+    // The comment as typed when Close was pressed.
+    const std::string& NewComment() const { return newComment_; }
 
     XPFrame* XPFrame201;
     QLabel* Label1;
@@ -26,7 +30,7 @@ public:
 private:
     void CloseClicked();
 
-    AppState& state_;
+    std::string newComment_;
 };
 
 }  // namespace hn::ui

@@ -3,25 +3,24 @@
 #include <QHeaderView>
 #include <QPalette>
 
-#include "folders/folder_ops.h"
 #include "ui/FolderSelect.h"
 #include "ui/GetCommentsForm.h"
 #include "ui/row_delegate.h"
 #include "ui/shell.h"
+#include "ui/window_order.h"
 
 namespace hn::ui {
 
-MainForm::MainForm(AppState& state)
+MainForm::MainForm(hn::FolderList& list)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      state_(state),
+      list_(list),
       model_(new FolderListModel(this)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Hidenooks"));
     setAccessibleName(windowTitle());
     setWindowIcon(ProgramIcon());
     ApplyWindowLook(this, 10344, 6372);
-    state_.mainForm = this;
 
     XPFrame201 = new XPFrame(this, QStringLiteral("XPFrame201"), QStringLiteral("Hidenooks"));
     PlaceTw(XPFrame201, 120, 120, 10092, 6132);
@@ -121,8 +120,7 @@ MainForm::MainForm(AppState& state)
     connect(XPButton2010, &QPushButton::clicked, this, &MainForm::CloseProgram);
 
     // Creating the window: make sure the data file exists, then reload; a failing step is skipped.
-    (void)hn::EnsureDataFile(state_.dataFile);
-    Reload();
+    if (list_.Open()) PopListview();
 }
 
 MainForm::~MainForm() = default;
@@ -138,7 +136,7 @@ void MainForm::ShowCentred() {
 }
 
 void MainForm::PopListview() {
-    model_->Rebuild(state_.table);
+    model_->Rebuild(list_.Table());
     // Each column half the list view's width (in twips / twips per pixel / 2, single precision).
     const float width = static_cast<float>(9612) / static_cast<float>(kTwipsPerPixel) / 2.0f;
     XPLV1->horizontalHeader()->resizeSection(0, static_cast<int>(width));
@@ -146,10 +144,7 @@ void MainForm::PopListview() {
 }
 
 void MainForm::Reload() {
-    if (!state_.unsaved) {
-        if (!state_.LoadTable()) return;
-    }
-    PopListview();
+    if (list_.Load()) PopListview();
 }
 
 int MainForm::SelectedRow() const {
@@ -172,41 +167,44 @@ void MainForm::EnableItemButtons(bool enable) {
     }
 }
 
-void MainForm::SaveAndReload() {
-    if (state_.SaveTable(this)) {
+void MainForm::Report(const hn::Result& result) {
+    if (!result) ShowMessage(this, TextToQt(result.reason()));
+}
+
+void MainForm::ShowSaved(const hn::Result& saved) {
+    if (saved) {
         Reload();
     } else {
         PopListview();  // the table keeps the change; the file still has the older list
     }
+    Report(saved);
 }
 
 void MainForm::AddExistingFolder() {
     const std::string path = BrowseForFolder(this);
     if (path.empty()) return;
     // A path the data file cannot hold is refused before the folder is touched.
-    if (const hn::Result storable = hn::CheckStorable(path, "The folder path"); !storable) {
+    if (const hn::Result storable = hn::FolderList::CheckNewFolder(path, {}); !storable) {
         ShowMessage(this, TextToQt(storable.reason()));
         EnableItemButtons(false);
         return;
     }
     if (AskYesNo(this, Confirmation(QStringLiteral("Create Secret Folder at :-"), path))) {
-        hn::Result hidden = hn::Result::Ok();
-        (void)hn::MakeHiddenFolder(path, &hidden);
-        {
-            GetCommentsForm comments(state_, this);
+        const hn::AddOutcome outcome = list_.AddExistingFolder(path, [this] {
+            GetCommentsForm comments(this);
             comments.exec();
-        }
-        const hn::Result added = state_.table.Append(path, state_.NewComment);
-        if (!added) ShowMessage(this, TextToQt(added.reason()));
-        SaveAndReload();
-        if (!hidden) ShowMessage(this, TextToQt(hidden.reason()));
+            return comments.NewComment();
+        });
+        Report(outcome.added);
+        ShowSaved(outcome.saved);
+        Report(outcome.hidden);
     }
     EnableItemButtons(false);
 }
 
 void MainForm::CreateNewFolder() {
     {
-        FolderSelect dialog(state_, this);
+        FolderSelect dialog(list_, this);
         dialog.exec();
     }
     Reload();
@@ -215,12 +213,12 @@ void MainForm::CreateNewFolder() {
 
 void MainForm::MakeVisible() {
     SetSelectedState(QStringLiteral("Are you sure you want to make the folder below Visible"),
-                     hn::MakeFolderVisible);
+                     hn::FolderList::MakeVisible);
 }
 
 void MainForm::MakeInvisible() {
     SetSelectedState(QStringLiteral("Are you sure you want to make the folder below Invisible"),
-                     hn::MakeFolderInvisible);
+                     hn::FolderList::MakeInvisible);
 }
 
 void MainForm::SetSelectedState(const QString& question,
@@ -234,7 +232,7 @@ void MainForm::SetSelectedState(const QString& question,
     }
     EnableItemButtons(false);
     PopListview();
-    if (!changed) ShowMessage(this, TextToQt(changed.reason()));
+    Report(changed);
 }
 
 void MainForm::OpenSelected() {
@@ -251,17 +249,16 @@ void MainForm::RemoveFromList() {
                      Confirmation(QStringLiteral(
                                       "Are you sure you want to remove this folder from the list?"),
                                   path))) {
-            model_->removeRow(row - 1);
-            model_->CopyTo(state_.table);
-            SaveAndReload();
+            ShowSaved(list_.RemoveSlot(static_cast<std::size_t>(row)));
         }
     }
     EnableItemButtons(false);
 }
 
 void MainForm::CloseProgram() {
-    CloseWindows({state_.folderSelect, state_.getCommentsForm, state_.passwordForm,
-                  state_.setPassword, state_.mainForm});
+    CloseWindows({QStringLiteral("FolderSelect"), QStringLiteral("GetCommentsForm"),
+                  QStringLiteral("Password_Form"), QStringLiteral("SetPassword"),
+                  QStringLiteral("MainForm")});
 }
 
 }  // namespace hn::ui

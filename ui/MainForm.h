@@ -5,7 +5,7 @@
 #include <QTableView>
 #include <QWidget>
 
-#include "ui/app_state.h"
+#include "app/folder_list.h"
 #include "ui/folder_list_model.h"
 #include "ui/look.h"
 
@@ -15,7 +15,7 @@ namespace hn::ui {
 class MainForm : public QWidget {
     Q_OBJECT
 public:
-    explicit MainForm(AppState& state);
+    explicit MainForm(hn::FolderList& list);
     ~MainForm() override;
 
     // Rebuilds XPLV1 from the folder table, with every folder's state of this moment.
@@ -43,7 +43,8 @@ public:
 private:
     void ItemClicked(const QModelIndex& index);
     void EnableItemButtons(bool enable);
-    void SaveAndReload();
+    // Reports a failed save and shows the table as it is; reloads after a good one.
+    void ShowSaved(const hn::Result& saved);
 
     void AddExistingFolder();  // XPButton201
     void CreateNewFolder();    // XPButton202
@@ -54,8 +55,10 @@ private:
     void CloseProgram();       // XPButton2010
     // Asks `question` about the selected row and, on Yes, applies `change` to its folder.
     void SetSelectedState(const QString& question, hn::Result (*change)(const std::string& path));
+    // Shows why a step failed, when it did.
+    void Report(const hn::Result& result);
 
-    AppState& state_;
+    hn::FolderList& list_;
     FolderListModel* model_;
     bool shownOnce_ = false;
 };

@@ -5,22 +5,19 @@
 
 #include "settings/password.h"
 #include "settings/scrambler.h"
-#include "ui/MainForm.h"
-#include "ui/SetPassword.h"
 #include "ui/shell.h"
+#include "ui/window_order.h"
 
 namespace hn::ui {
 
-Password_Form::Password_Form(AppState& state)
+Password_Form::Password_Form()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::MSWindowsFixedSizeDialogHint),
-      state_(state) {
+                           Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("Password_Form"));
     setWindowTitle(QStringLiteral("Enter Password"));
     setAccessibleName(windowTitle());
     setWindowIcon(PasswordFormIcon());
     ApplyWindowLook(this, 4332, 1692);
-    state_.passwordForm = this;
 
     XPFrame201 = new XPFrame(this, QStringLiteral("XPFrame201"), QStringLiteral("Enter Password"));
     PlaceTw(XPFrame201, 120, 120, 4092, 1452);
@@ -49,34 +46,13 @@ Password_Form::Password_Form(AppState& state)
 
 Password_Form::~Password_Form() = default;
 
-void Password_Form::Start() {
-    if (hn::PasswordIsSet()) {
-        CentreOnScreen(this);
-        show();
-        // Without a window manager nobody else gives the new window the keyboard.
-        raise();
-        activateWindow();
-        Text1->setFocus();
-        return;
-    }
-    FirstStart();
-}
-
-void Password_Form::FirstStart() {
-    hide();
-    ShowMessage(nullptr, QStringLiteral("No Viewer password set. Please set password."));
-    {
-        SetPassword dialog(state_, this);
-        dialog.exec();
-    }
-    const hn::Result stored = hn::StorePassword(state_.NewPassword);
-    state_.ForgetNewPassword();
-    if (!stored) {
-        ShowMessage(nullptr, QStringLiteral("The password could not be stored, so the next start "
-                                            "will ask for a new one.\r\n\r\n") +
-                                 TextToQt(stored.reason()));
-    }
-    ShowMainForm();
+void Password_Form::ShowAndWait() {
+    CentreOnScreen(this);
+    show();
+    // Without a window manager nobody else gives the new window the keyboard.
+    raise();
+    activateWindow();
+    Text1->setFocus();
 }
 
 void Password_Form::Ok() {
@@ -87,7 +63,7 @@ void Password_Form::Ok() {
     hn::WipeText(plain);
     QGuiApplication::restoreOverrideCursor();
     if (match) {
-        ShowMainForm();
+        emit Admitted();
         Text1->clear();
         close();
         return;
@@ -97,13 +73,9 @@ void Password_Form::Ok() {
 }
 
 void Password_Form::Cancel() {
-    CloseWindows({state_.folderSelect, state_.getCommentsForm, state_.mainForm, state_.setPassword,
-                  state_.passwordForm});
-}
-
-void Password_Form::ShowMainForm() {
-    if (!main_) main_ = std::make_unique<MainForm>(state_);
-    main_->ShowCentred();
+    CloseWindows({QStringLiteral("FolderSelect"), QStringLiteral("GetCommentsForm"),
+                  QStringLiteral("MainForm"), QStringLiteral("SetPassword"),
+                  QStringLiteral("Password_Form")});
 }
 
 }  // namespace hn::ui

@@ -4,26 +4,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
-#include <memory>
 
-#include "ui/app_state.h"
 #include "ui/look.h"
 
 namespace hn::ui {
 
-class MainForm;
-
-// The password window, the program's start.
+// The password window, the program's start: it admits whoever types the stored password.
 class Password_Form : public QWidget {
     Q_OBJECT
 public:
-    explicit Password_Form(AppState& state);
+    Password_Form();
     ~Password_Form() override;
 
-    // Opening the window: with a stored password, show it and wait; otherwise the first start
-    // (SetPassword, store, MainForm), with this window hidden.
-    void Start();
-    MainForm* mainForm() const { return main_.get(); }
+    // Shown centred, waiting for the password.
+    void ShowAndWait();
 
     XPFrame* XPFrame201;
     QLabel* Label1;
@@ -31,14 +25,13 @@ public:
     QPushButton* Command1;
     QPushButton* Command2;
 
+signals:
+    // The password typed was the stored one; the window closes once this is handled.
+    void Admitted();
+
 private:
-    void FirstStart();
     void Ok();
     void Cancel();
-    void ShowMainForm();
-
-    AppState& state_;
-    std::unique_ptr<MainForm> main_;
 };
 
 }  // namespace hn::ui

@@ -5,13 +5,12 @@
 
 namespace hn::ui {
 
-SetPassword::SetPassword(AppState& state, QWidget* parent)
-    : FixedDialog(parent, {}, 4092, 2412, Exit::OnlyByLeave, Place::Centred), state_(state) {
+SetPassword::SetPassword(QWidget* parent)
+    : FixedDialog(parent, {}, 4092, 2412, Exit::OnlyByLeave, Place::Centred) {
     setObjectName(QStringLiteral("SetPassword"));
     setWindowTitle(QStringLiteral("Set Passwords"));
     setAccessibleName(windowTitle());
     setWindowIcon(NoIcon());
-    state_.setPassword = this;
 
     XPFrame201 = new XPFrame(this, QStringLiteral("XPFrame201"), QStringLiteral("Set Password"),
                              kFrameLilac);
@@ -56,6 +55,7 @@ SetPassword::SetPassword(AppState& state, QWidget* parent)
 SetPassword::~SetPassword() {
     Text1->clear();
     Text2->clear();
+    hn::WipeText(newPassword_);
 }
 
 void SetPassword::Apply() {
@@ -67,8 +67,8 @@ void SetPassword::Apply() {
     } else if (first.empty() || second.empty()) {
         failure = QStringLiteral("Please enter a password");
     } else {
-        state_.ForgetNewPassword();
-        state_.NewPassword = first;
+        hn::WipeText(newPassword_);
+        newPassword_ = first;
         Command3->setEnabled(true);
         ShowMessage(this, QStringLiteral("Password set"));
         return;

@@ -5,7 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ui/app_state.h"
+#include <string>
+
 #include "ui/fixed_dialog.h"
 #include "ui/look.h"
 
@@ -16,8 +17,11 @@ namespace hn::ui {
 class SetPassword : public FixedDialog {
     Q_OBJECT
 public:
-    SetPassword(AppState& state, QWidget* parent = nullptr);
+    explicit SetPassword(QWidget* parent = nullptr);
     ~SetPassword() override;
+
+    // The password last accepted by Apply, as typed; empty until then. Wiped with the dialog.
+    const std::string& NewPassword() const { return newPassword_; }
 
     XPFrame* XPFrame201;
     QLabel* Label1;
@@ -31,7 +35,7 @@ private:
     void Apply();
     void Continue();
 
-    AppState& state_;
+    std::string newPassword_;
 };
 
 }  // namespace hn::ui

@@ -1,7 +1,6 @@
 #include "ui/folder_list_model.h"
 
 #include <QColor>
-#include <algorithm>
 
 #include "folders/folder_ops.h"
 #include "ui/look.h"
@@ -15,7 +14,6 @@ void FolderListModel::Rebuild(const hn::FolderTable& table) {
     beginResetModel();
     columns_ = 2;
     table_ = &table;
-    removed_.clear();
     const std::size_t count = table.FolderCount();
     flags_.assign(count, 0);
     flags_.shrink_to_fit();
@@ -31,33 +29,16 @@ void FolderListModel::Rebuild(const hn::FolderTable& table) {
     endResetModel();
 }
 
-std::size_t FolderListModel::SlotOf(std::size_t index) const {
-    std::size_t slot = index + 1;
-    for (const std::uint32_t gone : removed_) {
-        if (gone <= slot) ++slot;
-    }
-    return slot;
-}
-
 std::string_view FolderListModel::Path(std::size_t index) const {
-    const std::size_t slot = SlotOf(index);
+    const std::size_t slot = index + 1;
     if (!table_ || slot > table_->FolderCount()) return {};
     return table_->FolderPath(slot);
 }
 
 std::string_view FolderListModel::Comment(std::size_t index) const {
-    const std::size_t slot = SlotOf(index);
+    const std::size_t slot = index + 1;
     if (!table_ || slot > table_->FolderCount()) return {};
     return table_->FolderComment(slot);
-}
-
-void FolderListModel::CopyTo(hn::FolderTable& table) {
-    hn::FolderTable rows;
-    rows.Reserve(flags_.size());
-    for (std::size_t i = 0; i < flags_.size(); ++i) (void)rows.Append(Path(i), Comment(i));
-    table = std::move(rows);
-    // When the rows read from that table, they now are its slots in order.
-    if (&table == table_) removed_.clear();
 }
 
 int FolderListModel::rowCount(const QModelIndex& parent) const {
@@ -111,23 +92,6 @@ bool FolderListModel::setData(const QModelIndex& index, const QVariant& value, i
     const bool checked = value.toInt() == Qt::Checked;
     flags = static_cast<std::uint8_t>(checked ? (flags | kChecked) : (flags & ~kChecked));
     emit dataChanged(index, index, {Qt::CheckStateRole});
-    return true;
-}
-
-bool FolderListModel::removeRows(int row, int count, const QModelIndex& parent) {
-    if (parent.isValid() || row < 0 || count <= 0 ||
-        row + count > static_cast<int>(flags_.size())) {
-        return false;
-    }
-    beginRemoveRows(parent, row, row + count - 1);
-    std::vector<std::uint32_t> gone;
-    for (int i = row; i < row + count; ++i) {
-        gone.push_back(static_cast<std::uint32_t>(SlotOf(static_cast<std::size_t>(i))));
-    }
-    removed_.insert(removed_.end(), gone.begin(), gone.end());
-    std::sort(removed_.begin(), removed_.end());
-    flags_.erase(flags_.begin() + row, flags_.begin() + row + count);
-    endRemoveRows();
     return true;
 }
 

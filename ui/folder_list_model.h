@@ -21,8 +21,6 @@ public:
     // PopListview's reset, columns, rows and state pass. The model reads `table` from then on, so
     // the table must outlive it (or the next rebuild).
     void Rebuild(const hn::FolderTable& table);
-    // The rows as a table (Remove From List rebuilds the table from the remaining rows).
-    void CopyTo(hn::FolderTable& table);
 
     // Rows are numbered from 1 here, as the table's slots are.
     std::string RowText(int row) const { return std::string(Path(Index(row))); }
@@ -38,22 +36,18 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // A click on a check box changes only what the box shows, never the folder.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
 
 private:
     static constexpr std::uint8_t kExists = 1;
     static constexpr std::uint8_t kChecked = 2;
     static std::size_t Index(int row) { return static_cast<std::size_t>(row - 1); }
-    // The table slot that the row at `index` (from 0) shows.
-    std::size_t SlotOf(std::size_t index) const;
     // Empty when the table no longer holds the slot.
     std::string_view Path(std::size_t index) const;
     std::string_view Comment(std::size_t index) const;
 
     const hn::FolderTable* table_ = nullptr;
-    std::vector<std::uint8_t> flags_;     // each row's state, in table order
-    std::vector<std::uint32_t> removed_;  // slots taken out of the view since the rebuild, sorted
-    int columns_ = 0;                     // none until the first rebuild
+    std::vector<std::uint8_t> flags_;  // each row's state, in table order
+    int columns_ = 0;                  // none until the first rebuild
 };
 
 }  // namespace hn::ui

@@ -4,8 +4,6 @@
 #include <QCryptographicHash>
 #include <QWidget>
 
-#include "ui/app_state.h"
-
 namespace hn::ui {
 
 SingleInstance::SingleInstance(const std::string& dataFile, QObject* parent) : QObject(parent) {
@@ -29,17 +27,6 @@ bool SingleInstance::TakeLock() {
                       .arg(lockPath_);
     }
     return false;
-}
-
-void BringToFront(const AppState& state) {
-    QWidget* window = QApplication::activeModalWidget();
-    for (QWidget* candidate : {state.mainForm.data(), state.passwordForm.data()}) {
-        if (!window && candidate && candidate->isVisible()) window = candidate;
-    }
-    if (!window) return;
-    if (window->isMinimized()) window->showNormal();
-    window->raise();
-    window->activateWindow();
 }
 
 }  // namespace hn::ui

@@ -10,8 +10,6 @@ class QLocalServer;
 
 namespace hn::ui {
 
-struct AppState;
-
 // One running copy per folder list: two copies would each save their own older table over the
 // other's. The first copy holds a lock file; where the platform has local sockets it also listens
 // on one, and a later start asks it to bring its window to the front, and ends. Elsewhere a later
@@ -50,10 +48,6 @@ private:
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;  // only where local sockets are used
 };
-
-// Brings the program's frontmost window to the front: an open dialog, else the main window, else
-// the password window.
-void BringToFront(const AppState& state);
 
 // Where a copy's lock file and socket live for a name (platform rule).
 QString InstanceLockPath(const QString& name);

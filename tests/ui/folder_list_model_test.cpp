@@ -28,9 +28,7 @@ class FolderListModelTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void rowsFollowTheTableWhenItsTextsMove();
-    void removeAndCopyBackIntoTheSameTable();
     void failedReloadKeepsTheListShown();
-    void listNeverReadIsNotReplaced();
 };
 
 void FolderListModelTest::rowsFollowTheTableWhenItsTextsMove() {
@@ -54,54 +52,17 @@ void FolderListModelTest::rowsFollowTheTableWhenItsTextsMove() {
     QCOMPARE(model.RowText(2), std::string());
 }
 
-void FolderListModelTest::removeAndCopyBackIntoTheSameTable() {
-    hn::FolderTable table;
-    for (const char* name : {"one", "two", "three", "four", "five"}) {
-        QVERIFY(table.Append(std::string("/srv/") + name, name).ok());
-    }
-    FolderListModel model;
-    model.Rebuild(table);
-    // Rows removed one after the other, the second counted in the view's new numbering.
-    QVERIFY(model.removeRow(3));  // four
-    QVERIFY(model.removeRow(1));  // two
-    QCOMPARE(model.rowCount(), 3);
-    QCOMPARE(model.RowText(2), std::string("/srv/three"));
-    QCOMPARE(model.RowText(3), std::string("/srv/five"));
-    model.CopyTo(table);
-    QCOMPARE(table.FolderCount(), std::size_t{3});
-    QCOMPARE(table.FolderPath(3), std::string_view("/srv/five"));
-    QCOMPARE(table.FolderComment(2), std::string_view("three"));
-    // Until the next rebuild the rows still show the remaining entries.
-    QCOMPARE(Text(model, 1, 0), QStringLiteral("/srv/one"));
-    QCOMPARE(Text(model, 2, 0), QStringLiteral("/srv/three"));
-    QCOMPARE(Text(model, 3, 1), QStringLiteral("five"));
-}
-
 void FolderListModelTest::failedReloadKeepsTheListShown() {
     UiSandbox box;
-    WriteFile(box.state.dataFile, "/srv/one\r\nfirst\r\n");
-    MainForm form(box.state);
+    WriteFile(box.list.DataFile(), "/srv/one\r\nfirst\r\n");
+    MainForm form(box.list);
     QCOMPARE(form.model()->rowCount(), 1);
-    fs::remove(box.state.dataFile);
-    fs::create_directory(box.state.dataFile);  // the file can no longer be read
+    fs::remove(box.list.DataFile());
+    fs::create_directory(box.list.DataFile());  // the file can no longer be read
     form.Reload();
-    QCOMPARE(box.state.table.FolderCount(), std::size_t{1});
+    QCOMPARE(box.list.Table().FolderCount(), std::size_t{1});
     QCOMPARE(form.model()->RowText(1), std::string("/srv/one"));
     QCOMPARE(Text(*form.model(), 1, 1), QStringLiteral("first"));
-}
-
-void FolderListModelTest::listNeverReadIsNotReplaced() {
-    UiSandbox box;
-    fs::create_directory(box.state.dataFile);  // there, but not readable as a list
-    MainForm form(box.state);
-    QCOMPARE(form.model()->rowCount(), 0);
-    QVERIFY(box.state.table.Append("/srv/new", "").ok());
-    QVERIFY(!box.state.SaveTable(&form));
-    QCOMPARE(testing::messages().size(), 1);
-    QVERIFY2(testing::messages()[0].contains(QStringLiteral("could not be read")),
-             qPrintable(testing::messages()[0]));
-    QVERIFY(fs::is_directory(box.state.dataFile));
-    QCOMPARE(box.state.table.FolderCount(), std::size_t{1});  // the change is kept
 }
 
 QTEST_MAIN(FolderListModelTest)

@@ -34,7 +34,7 @@ private Q_SLOTS:
 
 void FolderSelectTest::look() {
     UiSandbox box;
-    FolderSelect dialog(box.state);
+    FolderSelect dialog(box.list);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Select Folder"));
     QCOMPARE(dialog.size(), QSize(488, 408));  // 7320 x 6120 twips
     QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);
@@ -65,7 +65,7 @@ void FolderSelectTest::dirListShowsAncestorsThenSubfolders() {
     WriteFile(box.path("top/file.txt"), "not a folder");
     const QString previous = QDir::currentPath();
     QDir::setCurrent(Q(box.path("top")));
-    FolderSelect dialog(box.state);
+    FolderSelect dialog(box.list);
     QDir::setCurrent(previous);
     QCOMPARE(QDir::toNativeSeparators(dialog.Dir1->path()),
              Q(box.path("top")));  // starts at the current folder
@@ -96,7 +96,7 @@ void FolderSelectTest::dirListShowsAncestorsThenSubfolders() {
 
 void FolderSelectTest::drivesListRootFirst() {
     UiSandbox box;
-    FolderSelect dialog(box.state);
+    FolderSelect dialog(box.list);
     QVERIFY(dialog.Drive1->count() >= 1);
     QCOMPARE(dialog.Drive1->itemData(0).toString(), QDir::rootPath());
     dialog.Dir1->setPath(Q(box.path()));
@@ -117,7 +117,7 @@ void FolderSelectTest::drivesListRootFirst() {
 void FolderSelectTest::createNestedLevelsHiddenWithComment() {
     UiSandbox box;
     fs::create_directory(box.path("Private"));
-    FolderSelect dialog(box.state);
+    FolderSelect dialog(box.list);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(dialog.Dir1->setPath(Q(box.path("Private"))));
@@ -134,8 +134,8 @@ void FolderSelectTest::createNestedLevelsHiddenWithComment() {
     if (!hn::test::OnWindows()) {
         QCOMPARE(ReadFile(box.path("Private/Letters/.hidden")), std::string("2024\n"));
     }
-    QCOMPARE(ReadFile(box.state.dataFile), target + "\r\nOld letters\r\n");
-    QCOMPARE(box.state.table.FolderCount(), std::size_t{1});
+    QCOMPARE(ReadFile(box.list.DataFile()), target + "\r\nOld letters\r\n");
+    QCOMPARE(box.list.Table().FolderCount(), std::size_t{1});
     QVERIFY(dialog.XPText201->text().isEmpty() && dialog.XPText202->text().isEmpty());
     QCOMPARE(dialog.focusWidget(), dialog.XPText201);
     // Dir1 was refreshed: Letters shows among the subfolders.
@@ -149,14 +149,14 @@ void FolderSelectTest::createNestedLevelsHiddenWithComment() {
     testing::setNextAnswer(true);
     QTest::mouseClick(dialog.XPButton203, Qt::LeftButton);
     QVERIFY(hn::IsFolderHidden(box.path("Private/Bills")));
-    QCOMPARE(ReadFile(box.state.dataFile),
+    QCOMPARE(ReadFile(box.list.DataFile()),
              target + "\r\nOld letters\r\n" + box.path("Private/Bills/") + "\r\n\r\n");
     QVERIFY(testing::unexpected().isEmpty());
 }
 
 void FolderSelectTest::targetRules() {
     UiSandbox box;
-    FolderSelect dialog(box.state);
+    FolderSelect dialog(box.list);
     // The root: one separator between base and name, one at the end, none doubled.
     QVERIFY(dialog.Dir1->setPath(QDir::rootPath()));
     dialog.XPText201->setText(QStringLiteral("Nook"));
@@ -173,12 +173,12 @@ void FolderSelectTest::targetRules() {
     QCOMPARE(testing::messages().last(),
              QStringLiteral("Create Secret Folder at :-\r\n\r\n") + Q(box.path("Nook/")));
     QVERIFY(!fs::exists(box.path("Nook")));
-    QVERIFY(!fs::exists(box.state.dataFile));
+    QVERIFY(!fs::exists(box.list.DataFile()));
 }
 
 void FolderSelectTest::emptyNameAndNo() {
     UiSandbox box;
-    FolderSelect dialog(box.state);
+    FolderSelect dialog(box.list);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(dialog.Dir1->setPath(Q(box.path())));
@@ -194,20 +194,20 @@ void FolderSelectTest::emptyNameAndNo() {
     QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
     QVERIFY(dialog.XPText201->text().isEmpty() && dialog.XPText202->text().isEmpty());
     QVERIFY(!fs::exists(box.path("Never")));
-    QCOMPARE(box.state.table.FolderCount(), std::size_t{0});
+    QCOMPARE(box.list.Table().FolderCount(), std::size_t{0});
 }
 
 void FolderSelectTest::refusedNameShowsFailedAndIsListedRed() {
     UiSandbox box;
     WriteFile(box.path("blocker"), "a file where a folder level should be");
-    FolderSelect dialog(box.state);
+    FolderSelect dialog(box.list);
     QVERIFY(dialog.Dir1->setPath(Q(box.path())));
     dialog.XPText201->setText(QStringLiteral("blocker/inner"));
     testing::setNextAnswer(true);
     QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
     QCOMPARE(testing::messages().last(), QStringLiteral("Failed"));
-    QCOMPARE(ReadFile(box.state.dataFile), box.path("blocker/inner/") + "\r\n\r\n");
-    MainForm form(box.state);
+    QCOMPARE(ReadFile(box.list.DataFile()), box.path("blocker/inner/") + "\r\n\r\n");
+    MainForm form(box.list);
     QCOMPARE(form.model()->rowCount(), 1);
     QCOMPARE(form.model()->data(form.model()->index(0, 0), Qt::ForegroundRole).value<QColor>(),
              QColor(192, 0, 0));
@@ -216,8 +216,8 @@ void FolderSelectTest::refusedNameShowsFailedAndIsListedRed() {
 void FolderSelectTest::createNewFolderFromMainForm() {
     UiSandbox box;
     fs::create_directory(box.path("a"));
-    WriteFile(box.state.dataFile, box.path("a") + "\r\nfirst\r\n");
-    MainForm form(box.state);
+    WriteFile(box.list.DataFile(), box.path("a") + "\r\nfirst\r\n");
+    MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QModelIndex index = form.model()->index(0, 0);

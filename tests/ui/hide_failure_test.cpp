@@ -64,8 +64,8 @@ void HideFailureTest::invisibleAndVisibleShowTheReason() {
     QVERIFY(hn::MakeFolderInvisible(kept).ok());
     fs::remove(box.path("Box/.hidden"));
     BlockHiddenList(box.path("Box"));
-    WriteFile(box.state.dataFile, nook + "\r\nn\r\n" + kept + "\r\nk\r\n");
-    MainForm form(box.state);
+    WriteFile(box.list.DataFile(), nook + "\r\nn\r\n" + kept + "\r\nk\r\n");
+    MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -97,7 +97,7 @@ void HideFailureTest::addExistingShowsTheReasonAfterTheReload() {
     const std::string folder = box.path("Box/Private");
     fs::create_directories(folder);
     BlockHiddenList(box.path("Box"));
-    MainForm form(box.state);
+    MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     testing::setNextDirectory(Q(folder));
@@ -109,7 +109,7 @@ void HideFailureTest::addExistingShowsTheReasonAfterTheReload() {
     QVERIFY2(shown[1].startsWith(QStringLiteral("Cannot hide \"") + Q(folder)),
              qPrintable(shown[1]));
     // Listed, with its comment, and shown as it really is: not hidden.
-    QCOMPARE(ReadFile(box.state.dataFile), folder + "\r\nc\r\n");
+    QCOMPARE(ReadFile(box.list.DataFile()), folder + "\r\nc\r\n");
     QCOMPARE(form.model()->rowCount(), 1);
     QVERIFY(!Checked(form, 1));
     QVERIFY(!hn::IsFolderHidden(folder));
@@ -119,7 +119,7 @@ void HideFailureTest::createShowsTheReason() {
     UiSandbox box;
     fs::create_directories(box.path("Box"));
     BlockHiddenList(box.path("Box"));
-    FolderSelect dialog(box.state);
+    FolderSelect dialog(box.list);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(dialog.Dir1->setPath(Q(box.path("Box"))));
@@ -132,7 +132,7 @@ void HideFailureTest::createShowsTheReason() {
              qPrintable(shown[1]));
     QVERIFY(fs::is_directory(box.path("Box/New")));
     QVERIFY(!hn::IsFolderHidden(box.path("Box/New")));
-    QCOMPARE(ReadFile(box.state.dataFile), box.path("Box/New/") + "\r\n\r\n");
+    QCOMPARE(ReadFile(box.list.DataFile()), box.path("Box/New/") + "\r\n\r\n");
 }
 
 // `Photos ` and `Photos` are two folders on Linux: each command acts on the one it was given.
@@ -141,8 +141,8 @@ void HideFailureTest::commandsActOnTheExactPath() {
     for (const char* name : {"Photos", "Photos ", "Docs", "Docs "})
         fs::create_directory(box.path(name));
     const std::string docs = box.path("Docs") + " ";
-    WriteFile(box.state.dataFile, docs + "\r\nd\r\n");
-    MainForm form(box.state);
+    WriteFile(box.list.DataFile(), docs + "\r\nd\r\n");
+    MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 

@@ -11,6 +11,7 @@
 #include "ui/MainForm.h"
 #include "ui/Password_Form.h"
 #include "ui/SetPassword.h"
+#include "ui/program.h"
 
 using hn::test::DosAttrib;
 using hn::test::ReadFile;
@@ -20,6 +21,7 @@ using hn::test::WriteFile;
 using hn::ui::FolderSelect;
 using hn::ui::MainForm;
 using hn::ui::Password_Form;
+using hn::ui::Program;
 using hn::ui::SetPassword;
 namespace testing = hn::ui::testing;
 namespace fs = std::filesystem;
@@ -78,20 +80,21 @@ private Q_SLOTS:
 void KeyboardTest::passwordWindowTakesTheKeyboard() {
     UiSandbox box;
     QVERIFY(hn::StorePassword("Opal").ok());
-    Password_Form form(box.state);
-    form.Start();
+    Program program(box.list);
+    program.Start();
+    Password_Form& form = *program.passwordForm();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QCOMPARE(Focus(), form.Text1);
     Type(QStringLiteral("opal"));
     Press(Qt::Key_Return);
-    QVERIFY(form.mainForm() && form.mainForm()->isVisible());
+    QVERIFY(program.mainForm() && program.mainForm()->isVisible());
 }
 
 void KeyboardTest::wholeFlow() {
     UiSandbox box;
     fs::create_directory(box.path("Nooks"));
     InFolder here(box.path());
-    Password_Form form(box.state);
+    Program program(box.list);
 
     // First start: choose the password.
     bool chosen = false;
@@ -109,10 +112,10 @@ void KeyboardTest::wholeFlow() {
             Press(Qt::Key_Space);  // Continue
         },
         &chosen);
-    form.Start();
+    program.Start();
     QVERIFY(chosen);
     QVERIFY(hn::CheckPassword("Nook"));
-    MainForm* main = form.mainForm();
+    MainForm* main = program.mainForm();
     QVERIFY(main);
     QVERIFY(QTest::qWaitForWindowActive(main));
 
@@ -172,7 +175,7 @@ void KeyboardTest::wholeFlow() {
     testing::setNextAnswer(true);
     Press(Qt::Key_Space);
     QCOMPARE(main->model()->rowCount(), 0);
-    QCOMPARE(ReadFile(box.state.dataFile), std::string());
+    QCOMPARE(ReadFile(box.list.DataFile()), std::string());
     QVERIFY(fs::is_directory(folder));  // only taken off the list
     QVERIFY(testing::unexpected().isEmpty());
     QCOMPARE(testing::pendingAnswers(), 0);
@@ -182,9 +185,9 @@ void KeyboardTest::listKeys() {
     UiSandbox box;
     for (const char* name : {"a", "b"}) fs::create_directory(box.path(name));
     QVERIFY(hn::MakeFolderInvisible(box.path("a")).ok());
-    WriteFile(box.state.dataFile,
+    WriteFile(box.list.DataFile(),
               box.path("a") + "\r\nx\r\n\r\nempty path\r\n" + box.path("b") + "\r\ny\r\n");
-    MainForm form(box.state);
+    MainForm form(box.list);
     form.ShowCentred();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QVERIFY(!ItemButtonsEnabled(form));

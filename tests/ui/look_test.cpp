@@ -136,14 +136,14 @@ private:
 // Every window of the program, built on the sandbox; a missing folder makes a red row.
 std::vector<std::unique_ptr<QWidget>> AllWindows(UiSandbox& box) {
     fs::create_directory(box.path("kept"));
-    WriteFile(box.state.dataFile,
+    WriteFile(box.list.DataFile(),
               box.path("kept") + "\r\nhere\r\n" + box.path("gone") + "\r\nmissing\r\n");
     std::vector<std::unique_ptr<QWidget>> windows;
-    windows.push_back(std::make_unique<hn::ui::Password_Form>(box.state));
-    windows.push_back(std::make_unique<hn::ui::SetPassword>(box.state));
-    windows.push_back(std::make_unique<MainForm>(box.state));
-    windows.push_back(std::make_unique<hn::ui::FolderSelect>(box.state));
-    windows.push_back(std::make_unique<hn::ui::GetCommentsForm>(box.state));
+    windows.push_back(std::make_unique<hn::ui::Password_Form>());
+    windows.push_back(std::make_unique<hn::ui::SetPassword>());
+    windows.push_back(std::make_unique<MainForm>(box.list));
+    windows.push_back(std::make_unique<hn::ui::FolderSelect>(box.list));
+    windows.push_back(std::make_unique<hn::ui::GetCommentsForm>());
     for (const auto& window : windows) {
         for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
             field->setText(QStringLiteral("Letters"));
@@ -251,9 +251,9 @@ void LookTest::darkThemeChangesNothing() {
 void LookTest::selectedMissingRowStaysRed() {
     UiSandbox box;
     fs::create_directory(box.path("kept"));
-    WriteFile(box.state.dataFile,
+    WriteFile(box.list.DataFile(),
               box.path("kept") + "\r\nhere\r\n" + box.path("gone") + "\r\nmissing\r\n");
-    MainForm form(box.state);
+    MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     for (int row : {1, 2}) {
@@ -305,7 +305,7 @@ void LookTest::accessibleNames() {
     }
     // The list: its name, and each row's state in words as well as by box and colour.
     for (const QString& first : {QStringLiteral("Visible"), QStringLiteral("Invisible")}) {
-        MainForm form(box.state);
+        MainForm form(box.list);
         QCOMPARE(NameOf(form.XPLV1), QStringLiteral("Current Hidenooks"));
         QAccessibleTableInterface* table =
             QAccessible::queryAccessibleInterface(form.XPLV1)->tableInterface();

@@ -91,10 +91,10 @@ private Q_SLOTS:
 
 void MainFormTest::lookAndEmptyList() {
     UiSandbox box;
-    MainForm form(box.state);
+    MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(fs::exists(box.state.dataFile));  // EnsureDataFile made it
+    QVERIFY(fs::exists(box.list.DataFile()));  // EnsureDataFile made it
     QCOMPARE(form.windowTitle(), QStringLiteral("Hidenooks"));
     QCOMPARE(form.size(), QSize(690, 425));  // 10344 x 6372 twips
     QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
@@ -124,8 +124,8 @@ void MainFormTest::lookAndEmptyList() {
 
 void MainFormTest::unreadableDataFileLeavesTheListWithoutColumns() {
     UiSandbox box;
-    fs::create_directories(box.state.dataFile);  // a folder where the file should be
-    MainForm form(box.state);
+    fs::create_directories(box.list.DataFile());  // a folder where the file should be
+    MainForm form(box.list);
     QCOMPARE(form.model()->columnCount(), 0);
     QCOMPARE(form.model()->rowCount(), 0);
     QVERIFY(testing::messages().isEmpty());  // no message: the window opens anyway
@@ -139,9 +139,9 @@ void MainFormTest::rowsShowEachFolderState() {
     QVERIFY(hn::attr::SetFileAttributes(box.path("archived"),
                                         hn::attr::kHidden | hn::attr::kSystem | hn::attr::kArchive)
                 .ok());
-    WriteFile(box.state.dataFile, Lines({box.path("hidden"), "one", box.path("plain"), "two",
-                                         box.path("gone"), "three", box.path("archived"), ""}));
-    MainForm form(box.state);
+    WriteFile(box.list.DataFile(), Lines({box.path("hidden"), "one", box.path("plain"), "two",
+                                          box.path("gone"), "three", box.path("archived"), ""}));
+    MainForm form(box.list);
     QCOMPARE(form.model()->rowCount(), 4);
     QCOMPARE(Cell(form, 1, 0, Qt::DisplayRole).toString(),
              QString::fromStdString(box.path("hidden")));
@@ -161,8 +161,8 @@ void MainFormTest::rowsShowEachFolderState() {
 void MainFormTest::selectingARowEnablesTheItemButtons() {
     UiSandbox box;
     fs::create_directory(box.path("a"));
-    WriteFile(box.state.dataFile, Lines({box.path("a"), "x", "", "empty path"}));
-    MainForm form(box.state);
+    WriteFile(box.list.DataFile(), Lines({box.path("a"), "x", "", "empty path"}));
+    MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     ClickRow(form, 2);  // a row whose path is empty
@@ -176,7 +176,7 @@ void MainFormTest::selectingARowEnablesTheItemButtons() {
 void MainFormTest::addExistingFolder() {
     UiSandbox box;
     fs::create_directory(box.path("Private"));
-    MainForm form(box.state);
+    MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     testing::setNextDirectory(QString::fromStdString(box.path("Private") + "/"));
@@ -202,7 +202,7 @@ void MainFormTest::addExistingFolder() {
     QCOMPARE(form.model()->RowText(1), path);
     QCOMPARE(Cell(form, 1, 1, Qt::DisplayRole).toString(), QStringLiteral("Letters and bills"));
     QVERIFY(Checked(form, 1));  // hidden at once
-    QCOMPARE(ReadFile(box.state.dataFile), Lines({path, "Letters and bills"}));
+    QCOMPARE(ReadFile(box.list.DataFile()), Lines({path, "Letters and bills"}));
     QCOMPARE(DosAttrib(path), std::string("0x6"));
     QCOMPARE(HiddenList(box.path()), Listed("Private\n"));
     QVERIFY(!ItemButtonsEnabled(form));
@@ -214,15 +214,15 @@ void MainFormTest::addExistingFolder() {
         [](GetCommentsForm* dialog) { QTest::mouseClick(dialog->XPButton201, Qt::LeftButton); });
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
     QCOMPARE(form.model()->rowCount(), 2);
-    QCOMPARE(ReadFile(box.state.dataFile), Lines({path, "Letters and bills", path, ""}));
+    QCOMPARE(ReadFile(box.list.DataFile()), Lines({path, "Letters and bills", path, ""}));
     QVERIFY(testing::unexpected().isEmpty());
 }
 
 void MainFormTest::addExistingCancelAndNo() {
     UiSandbox box;
     fs::create_directory(box.path("a"));
-    WriteFile(box.state.dataFile, Lines({box.path("a"), "x"}));
-    MainForm form(box.state);
+    WriteFile(box.list.DataFile(), Lines({box.path("a"), "x"}));
+    MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     ClickRow(form, 1);
@@ -240,7 +240,7 @@ void MainFormTest::addExistingCancelAndNo() {
     QCOMPARE(form.model()->rowCount(), 1);
     QVERIFY(!ItemButtonsEnabled(form));
     QCOMPARE(DosAttrib(box.path("b")), std::string());
-    QCOMPARE(ReadFile(box.state.dataFile), Lines({box.path("a"), "x"}));
+    QCOMPARE(ReadFile(box.list.DataFile()), Lines({box.path("a"), "x"}));
 }
 
 void MainFormTest::addRefusesLineBreaks() {
@@ -249,7 +249,7 @@ void MainFormTest::addRefusesLineBreaks() {
     // Windows refuses such a name, but a picker may still hand one back.
     std::error_code refused;
     fs::create_directory(odd, refused);
-    MainForm form(box.state);
+    MainForm form(box.list);
     testing::setNextDirectory(QString::fromStdString(odd));
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
     QCOMPARE(testing::messages().size(), 1);
@@ -269,7 +269,7 @@ void MainFormTest::addRefusesLineBreaks() {
         QTest::mouseClick(dialog->XPButton201, Qt::LeftButton);
     });
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
-    QCOMPARE(ReadFile(box.state.dataFile), Lines({box.path("c"), "ab"}));
+    QCOMPARE(ReadFile(box.list.DataFile()), Lines({box.path("c"), "ab"}));
 }
 
 void MainFormTest::makeVisibleAndInvisible() {
@@ -278,8 +278,8 @@ void MainFormTest::makeVisibleAndInvisible() {
     fs::create_directory(box.path("Other"));
     QVERIFY(hn::MakeFolderInvisible(box.path("Other")).ok());
     QVERIFY(hn::MakeFolderInvisible(box.path("Nook")).ok());
-    WriteFile(box.state.dataFile, Lines({box.path("Nook"), "n", box.path("gone"), "g"}));
-    MainForm form(box.state);
+    WriteFile(box.list.DataFile(), Lines({box.path("Nook"), "n", box.path("gone"), "g"}));
+    MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(Checked(form, 1));
@@ -324,8 +324,8 @@ void MainFormTest::makeVisibleAndInvisible() {
 void MainFormTest::checkBoxClickChangesNothingOnDisk() {
     UiSandbox box;
     fs::create_directory(box.path("a"));
-    WriteFile(box.state.dataFile, Lines({box.path("a"), ""}));
-    MainForm form(box.state);
+    WriteFile(box.list.DataFile(), Lines({box.path("a"), ""}));
+    MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(!Checked(form, 1));
@@ -347,9 +347,9 @@ void MainFormTest::openFolderOnlyOpensDirectories() {
     fs::create_directory(box.path("dir"));
     WriteFile(box.path("script.sh"), "#!/bin/sh\ntouch " + box.path("ran") + "\n");
     fs::permissions(box.path("script.sh"), fs::perms::owner_all);
-    WriteFile(box.state.dataFile,
+    WriteFile(box.list.DataFile(),
               Lines({box.path("script.sh"), "", box.path("dir"), "", box.path("missing"), ""}));
-    MainForm form(box.state);
+    MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     ClickRow(form, 1);
@@ -370,9 +370,9 @@ void MainFormTest::removeMiddleOfThree() {
     UiSandbox box;
     for (const char* name : {"one", "two", "three"}) fs::create_directory(box.path(name));
     QVERIFY(hn::MakeFolderInvisible(box.path("two")).ok());
-    WriteFile(box.state.dataFile,
+    WriteFile(box.list.DataFile(),
               Lines({box.path("one"), "1", box.path("two"), "2", box.path("three"), "3"}));
-    MainForm form(box.state);
+    MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     ClickRow(form, 2);
@@ -388,7 +388,7 @@ void MainFormTest::removeMiddleOfThree() {
     QCOMPARE(form.model()->rowCount(), 2);
     QCOMPARE(form.model()->RowText(1), box.path("one"));
     QCOMPARE(form.model()->RowText(2), box.path("three"));
-    QCOMPARE(ReadFile(box.state.dataFile), Lines({box.path("one"), "1", box.path("three"), "3"}));
+    QCOMPARE(ReadFile(box.list.DataFile()), Lines({box.path("one"), "1", box.path("three"), "3"}));
     QVERIFY(hn::IsFolderHidden(box.path("two")));  // its attributes stay as they were
     QVERIFY(!ItemButtonsEnabled(form));
 }
@@ -397,12 +397,12 @@ void MainFormTest::failedSaveIsShownAndNothingIsLost() {
     UiSandbox box;
     fs::create_directory(box.path("a"));
     fs::create_directory(box.path("b"));
-    WriteFile(box.state.dataFile, Lines({box.path("a"), "x"}));
-    MainForm form(box.state);
+    WriteFile(box.list.DataFile(), Lines({box.path("a"), "x"}));
+    MainForm form(box.list);
     QCOMPARE(form.model()->rowCount(), 1);
     // A folder in the way of the data file makes the save fail (even for root).
-    fs::remove(box.state.dataFile);
-    fs::create_directories(box.state.dataFile + "/inside");
+    fs::remove(box.list.DataFile());
+    fs::create_directories(box.list.DataFile() + "/inside");
     testing::setNextDirectory(QString::fromStdString(box.path("b")));
     testing::setNextAnswer(true);
     WhenShown<GetCommentsForm>([](GetCommentsForm* dialog) {
@@ -416,10 +416,10 @@ void MainFormTest::failedSaveIsShownAndNothingIsLost() {
         qPrintable(testing::messages()[1]));
     // The table keeps the new entry and the list shows it.
     QCOMPARE(form.model()->rowCount(), 2);
-    QCOMPARE(box.state.table.FolderCount(), std::size_t{2});
+    QCOMPARE(box.list.Table().FolderCount(), std::size_t{2});
     QVERIFY(Checked(form, 2));
     // Once the file can be written again, the next change saves everything.
-    fs::remove_all(box.state.dataFile);
+    fs::remove_all(box.list.DataFile());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     ClickRow(form, 1);
@@ -430,14 +430,14 @@ void MainFormTest::failedSaveIsShownAndNothingIsLost() {
     WhenShown<GetCommentsForm>(
         [](GetCommentsForm* dialog) { QTest::mouseClick(dialog->XPButton201, Qt::LeftButton); });
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
-    QCOMPARE(ReadFile(box.state.dataFile),
+    QCOMPARE(ReadFile(box.list.DataFile()),
              Lines({box.path("a"), "x", box.path("b"), "kept", box.path("a"), ""}));
     QCOMPARE(form.model()->rowCount(), 3);
 }
 
 void MainFormTest::closeEndsTheProgram() {
     UiSandbox box;
-    MainForm form(box.state);
+    MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTest::mouseClick(form.XPButton2010, Qt::LeftButton);
@@ -447,8 +447,8 @@ void MainFormTest::closeEndsTheProgram() {
 void MainFormTest::closeBoxEndsTheProgramWhenNoOtherWindowIsVisible() {
     UiSandbox box;
     QWidget hiddenPasswordForm;  // as after a first start: open but hidden
-    box.state.passwordForm = &hiddenPasswordForm;
-    MainForm form(box.state);
+    hiddenPasswordForm.setObjectName(QStringLiteral("Password_Form"));
+    MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(QGuiApplication::quitOnLastWindowClosed());
@@ -473,8 +473,8 @@ void MainFormTest::hundredThousandRows() {
         bytes +=
             box.path("missing" + std::to_string(i)) + "\r\ncomment " + std::to_string(i) + "\r\n";
     }
-    WriteFile(box.state.dataFile, bytes);
-    MainForm form(box.state);
+    WriteFile(box.list.DataFile(), bytes);
+    MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.model()->rowCount(), 100000);

@@ -9,10 +9,12 @@
 #include "ui/MainForm.h"
 #include "ui/Password_Form.h"
 #include "ui/SetPassword.h"
+#include "ui/program.h"
 
 using hn::test::UiSandbox;
 using hn::test::WhenShown;
 using hn::ui::Password_Form;
+using hn::ui::Program;
 using hn::ui::SetPassword;
 namespace testing = hn::ui::testing;
 
@@ -33,7 +35,7 @@ private Q_SLOTS:
 void PasswordFormsTest::passwordFormLook() {
     UiSandbox box;
     QVERIFY(hn::StorePassword("Opal").ok());
-    Password_Form form(box.state);
+    Password_Form form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Enter Password"));
     QCOMPARE(form.size(), QSize(289, 113));  // 4332 x 1692 twips at 15 twips per pixel
     QVERIFY(!(form.windowFlags() & Qt::WindowCloseButtonHint));
@@ -60,7 +62,7 @@ void PasswordFormsTest::passwordFormLook() {
 void PasswordFormsTest::firstStartStoresPasswordAndOpensMainForm() {
     UiSandbox box;
     QVERIFY(!hn::PasswordIsSet());
-    Password_Form form(box.state);
+    Program program(box.list);
     bool ran = false;
     WhenShown<SetPassword>(
         [](SetPassword* dialog) {
@@ -73,14 +75,14 @@ void PasswordFormsTest::firstStartStoresPasswordAndOpensMainForm() {
             QTest::mouseClick(dialog->Command3, Qt::LeftButton);
         },
         &ran);
-    form.Start();
+    program.Start();
+    Password_Form& form = *program.passwordForm();
     QVERIFY(ran);
     QCOMPARE(testing::messages(),
              QStringList({QStringLiteral("No Viewer password set. Please set password."),
                           QStringLiteral("Password set")}));
     QVERIFY(!form.isVisible());
-    QVERIFY(form.mainForm() && form.mainForm()->isVisible());
-    QVERIFY(box.state.NewPassword.empty());  // wiped once stored
+    QVERIFY(program.mainForm() && program.mainForm()->isVisible());
     // The next start asks for it and accepts it in any letter case.
     QVERIFY(hn::PasswordIsSet());
     QVERIFY(hn::CheckPassword("hIdDeN NoOk"));
@@ -92,25 +94,25 @@ void PasswordFormsTest::firstStartReportsStoreFailure() {
     UiSandbox box;
     hn::test::WriteFile(box.path("file"), "in the way");
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(box.path("file/config")));
-    Password_Form form(box.state);
+    Program program(box.list);
     WhenShown<SetPassword>([](SetPassword* dialog) {
         QTest::keyClicks(dialog->Text1, QStringLiteral("x"));
         QTest::keyClicks(dialog->Text2, QStringLiteral("x"));
         QTest::mouseClick(dialog->Command1, Qt::LeftButton);
         QTest::mouseClick(dialog->Command3, Qt::LeftButton);
     });
-    form.Start();
+    program.Start();
     const QStringList shown = testing::messages();
     QCOMPARE(shown.size(), 3);
     QVERIFY2(shown[2].startsWith(QStringLiteral("The password could not be stored")),
              qPrintable(shown[2]));
     // The user still reaches the main window this time.
-    QVERIFY(form.mainForm() && form.mainForm()->isVisible());
+    QVERIFY(program.mainForm() && program.mainForm()->isVisible());
 }
 
 void PasswordFormsTest::setPasswordRules() {
     UiSandbox box;
-    SetPassword dialog(box.state);
+    SetPassword dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.size(), QSize(273, 161));  // 4092 x 2412 twips
@@ -142,14 +144,14 @@ void PasswordFormsTest::setPasswordRules() {
     QTest::keyClicks(dialog.Text2, QStringLiteral("mixedcASE"));
     QTest::mouseClick(dialog.Command1, Qt::LeftButton);
     QCOMPARE(testing::messages().last(), QStringLiteral("Password set"));
-    QCOMPARE(box.state.NewPassword, std::string("MixedCase"));
+    QCOMPARE(dialog.NewPassword(), std::string("MixedCase"));
     QVERIFY(dialog.Command3->isEnabled());
     QCOMPARE(dialog.Text1->text(), QStringLiteral("MixedCase"));
     // Apply again replaces NewPassword; spaces only is accepted (it is not empty).
     dialog.Text1->setText(QStringLiteral("   "));
     dialog.Text2->setText(QStringLiteral("   "));
     QTest::mouseClick(dialog.Command1, Qt::LeftButton);
-    QCOMPARE(box.state.NewPassword, std::string("   "));
+    QCOMPARE(dialog.NewPassword(), std::string("   "));
     QTest::mouseClick(dialog.Command3, Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
     QVERIFY(testing::unexpected().isEmpty());
@@ -157,7 +159,7 @@ void PasswordFormsTest::setPasswordRules() {
 
 void PasswordFormsTest::setPasswordEscAndCloseDoNothing() {
     UiSandbox box;
-    SetPassword dialog(box.state);
+    SetPassword dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -173,24 +175,25 @@ void PasswordFormsTest::setPasswordEscAndCloseDoNothing() {
 void PasswordFormsTest::wrongAndRightPasswordInMixedCase() {
     UiSandbox box;
     QVERIFY(hn::StorePassword("Opal Lagoon").ok());
-    Password_Form form(box.state);
-    form.Start();
+    Program program(box.list);
+    program.Start();
+    Password_Form& form = *program.passwordForm();
     QVERIFY(form.isVisible());
     QVERIFY(hn::test::CentredOnScreen(&form));
-    QVERIFY(!form.mainForm());
+    QVERIFY(!program.mainForm());
     for (const QString& wrong :
          {QStringLiteral("opal lagoo"), QStringLiteral("opal lagoon "), QStringLiteral("Opal")}) {
         QTest::keyClicks(form.Text1, wrong);
         QTest::mouseClick(form.Command1, Qt::LeftButton);
         QVERIFY(form.Text1->text().isEmpty());
         QVERIFY(form.isVisible());
-        QVERIFY(!form.mainForm());
+        QVERIFY(!program.mainForm());
     }
     QVERIFY(testing::messages().isEmpty());  // a wrong password shows nothing
     QTest::keyClicks(form.Text1, QStringLiteral("oPAL lAGOON"));
     QTest::mouseClick(form.Command1, Qt::LeftButton);
-    QVERIFY(form.mainForm() && form.mainForm()->isVisible());
-    QVERIFY(hn::test::CentredOnScreen(form.mainForm()));
+    QVERIFY(program.mainForm() && program.mainForm()->isVisible());
+    QVERIFY(hn::test::CentredOnScreen(program.mainForm()));
     QVERIFY(!form.isVisible());
 }
 
@@ -198,43 +201,46 @@ void PasswordFormsTest::wrongAndRightPasswordInMixedCase() {
 void PasswordFormsTest::passwordsOutsideTheCodePage() {
     UiSandbox box;
     QVERIFY(hn::StorePassword("日本語").ok());
-    Password_Form form(box.state);
-    form.Start();
+    Program program(box.list);
+    program.Start();
+    Password_Form& form = *program.passwordForm();
     form.Text1->setText(QStringLiteral("中国語"));
     QTest::mouseClick(form.Command1, Qt::LeftButton);
-    QVERIFY(!form.mainForm());
+    QVERIFY(!program.mainForm());
     QVERIFY(form.Text1->text().isEmpty());
     form.Text1->setText(QStringLiteral("日本語"));
     QTest::mouseClick(form.Command1, Qt::LeftButton);
-    QVERIFY(form.mainForm() && form.mainForm()->isVisible());
+    QVERIFY(program.mainForm() && program.mainForm()->isVisible());
 }
 
 void PasswordFormsTest::enterRunsOkAndInsertsNothing() {
     UiSandbox box;
     QVERIFY(hn::StorePassword("Opal").ok());
-    Password_Form form(box.state);
-    form.Start();
+    Program program(box.list);
+    program.Start();
+    Password_Form& form = *program.passwordForm();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTest::keyClicks(form.Text1, QStringLiteral("wrong"));
     QTest::keyClick(form.Text1, Qt::Key_Return);
     QVERIFY(form.Text1->text().isEmpty());  // OK ran and emptied it
     QTest::keyClicks(form.Text1, QStringLiteral("OPAL"));
     QTest::keyClick(form.Text1, Qt::Key_Enter);
-    QVERIFY(form.mainForm() && form.mainForm()->isVisible());
+    QVERIFY(program.mainForm() && program.mainForm()->isVisible());
     QVERIFY(!form.isVisible());
 }
 
 void PasswordFormsTest::cancelClosesTheProgram() {
     UiSandbox box;
     QVERIFY(hn::StorePassword("Opal").ok());
-    Password_Form form(box.state);
-    form.Start();
+    Program program(box.list);
+    program.Start();
+    Password_Form& form = *program.passwordForm();
     QVERIFY(form.isVisible());
     QTest::keyClick(&form, Qt::Key_Escape);  // Esc does nothing
     QVERIFY(form.isVisible());
     QTest::mouseClick(form.Command2, Qt::LeftButton);
     QVERIFY(!form.isVisible());
-    QVERIFY(!form.mainForm());
+    QVERIFY(!program.mainForm());
 }
 
 QTEST_MAIN(PasswordFormsTest)

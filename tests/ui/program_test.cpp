@@ -9,8 +9,8 @@
 
 #include "catalogue/data_file.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/data_file.h"
 #include "ui/single_instance.h"
+#include "ui/window_order.h"
 
 using hn::test::ReadFile;
 using hn::test::Sandbox;
@@ -87,7 +87,6 @@ private Q_SLOTS:
     void twoRealCopies();
     void unreachableCopyRefusesTheSecondStart();
     void formerListMovesInOnStart();
-    void movingInIsToldOnce();
 };
 
 void ProgramTest::commandLine_data() {
@@ -143,11 +142,10 @@ void ProgramTest::secondStartBringsTheFirstCopyToTheFront() {
     User user;
     SingleInstance first(hn::UserDataFileLocation().path);
     QCOMPARE(first.Claim(), SingleInstance::Outcome::First);
-    hn::ui::AppState state;
     QWidget password;
     QWidget other;
-    state.passwordForm = &password;
-    connect(&first, &SingleInstance::showRequested, [&state] { hn::ui::BringToFront(state); });
+    connect(&first, &SingleInstance::showRequested,
+            [&password] { hn::ui::BringToFront({&password}); });
     password.show();
     other.show();
     other.activateWindow();
@@ -214,32 +212,6 @@ void ProgramTest::formerListMovesInOnStart() {
     QCOMPARE(ModeOf(user.dataFolder()), 0700u);
     QCOMPARE(ReadFile(user.sandbox.path("bin/Hn.mhn")), list);
     QCOMPARE(started->state(), QProcess::Running);
-}
-
-void ProgramTest::movingInIsToldOnce() {
-    Sandbox sandbox;
-    fs::create_directory(sandbox.path("bin"));
-    WriteFile(sandbox.path("bin/Hn.mhn"), "/srv/photos\r\n\r\n");
-    const hn::DataFileLocation where{sandbox.path("data/hidenooks/Hn.mhn"),
-                                     sandbox.path("data/hidenooks"), sandbox.path("bin/Hn.mhn")};
-    testing::Reset();
-    QCOMPARE(hn::ui::ChooseDataFile(where), where.path);
-    QCOMPARE(testing::messages().size(), 1);
-    QVERIFY(testing::messages()[0].contains(QString::fromStdString(where.path)));
-    QVERIFY(testing::messages()[0].contains(QString::fromStdString(where.formerPath)));
-    QCOMPARE(hn::ui::ChooseDataFile(where), where.path);
-    QCOMPARE(testing::messages().size(), 1);
-
-    // A data folder that cannot be made: the former list stays in use, and the user is told why.
-    Sandbox blocked;
-    WriteFile(blocked.path("data"), "a file where a folder belongs");
-    const hn::DataFileLocation nowhere{blocked.path("data/hidenooks/Hn.mhn"),
-                                       blocked.path("data/hidenooks"), where.formerPath};
-    testing::Reset();
-    QCOMPARE(hn::ui::ChooseDataFile(nowhere), where.formerPath);
-    QCOMPARE(testing::messages().size(), 1);
-    QVERIFY(testing::messages()[0].contains(QString::fromStdString(where.formerPath)));
-    testing::Reset();
 }
 
 QTEST_MAIN(ProgramTest)

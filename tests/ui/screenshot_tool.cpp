@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/folder_list.h"
 #include "catalogue/folder_table.h"
 #include "folders/folder_ops.h"
 #include "settings/password.h"
@@ -18,8 +19,8 @@
 #include "ui/MainForm.h"
 #include "ui/Password_Form.h"
 #include "ui/SetPassword.h"
-#include "ui/app_state.h"
 #include "ui/look.h"
+#include "ui/program.h"
 #include "ui/shell.h"
 
 namespace {
@@ -70,17 +71,17 @@ int main(int argc, char* argv[]) {
     (void)table.Append(home + "/Projects/Novel drafts/", "");
     for (std::size_t i : {1u, 2u, 5u})
         (void)hn::MakeFolderInvisible(std::string(table.FolderPath(i)));
-    hn::ui::AppState state;
-    state.dataFile = in("Hn.mhn");
-    if (!hn::SaveFolderList(table, state.dataFile).ok()) return 1;
+    hn::FolderList list(in("Hn.mhn"));
+    if (!hn::SaveFolderList(table, list.DataFile()).ok()) return 1;
 
-    hn::ui::Password_Form passwordForm(state);
-    passwordForm.Start();
+    hn::ui::Program program(list);
+    program.Start();
+    hn::ui::Password_Form& passwordForm = *program.passwordForm();
     if (!QTest::qWaitForWindowExposed(&passwordForm)) return 1;
     QTest::keyClicks(passwordForm.Text1, QStringLiteral("nook"));
     bool ok = Save(&passwordForm, out + QStringLiteral("/password-window.png"));
     QTest::keyClick(passwordForm.Text1, Qt::Key_Return);
-    hn::ui::MainForm* main = passwordForm.mainForm();
+    hn::ui::MainForm* main = program.mainForm();
     if (!main || !QTest::qWaitForWindowExposed(main)) return 1;
     const QModelIndex row = main->model()->index(2, 0);
     QTest::mouseClick(main->XPLV1->viewport(), Qt::LeftButton, {},
@@ -90,7 +91,7 @@ int main(int argc, char* argv[]) {
     // The dialogs, shown modelessly here so the tool can picture them.
     QDir::setCurrent(sandbox.filePath(QStringLiteral("Private")));
     {
-        hn::ui::FolderSelect dialog(state, main);
+        hn::ui::FolderSelect dialog(list, main);
         dialog.XPText201->setText(QStringLiteral("Letters/2026"));
         dialog.XPText202->setText(QStringLiteral("This year's letters"));
         dialog.show();
@@ -98,7 +99,7 @@ int main(int argc, char* argv[]) {
         ok = Save(&dialog, out + QStringLiteral("/folder-select.png")) && ok;
     }
     {
-        hn::ui::GetCommentsForm dialog(state, main);
+        hn::ui::GetCommentsForm dialog(main);
         dialog.XPText201->setText(QStringLiteral("Letters from the bank"));
         dialog.show();
         if (!QTest::qWaitForWindowExposed(&dialog)) return 1;
@@ -106,13 +107,12 @@ int main(int argc, char* argv[]) {
         dialog.XPButton201->click();
     }
     {
-        hn::ui::SetPassword dialog(state, nullptr);
+        hn::ui::SetPassword dialog;
         dialog.Text1->setText(QStringLiteral("nook"));
         dialog.Text2->setText(QStringLiteral("NOOK"));
         dialog.show();
         if (!QTest::qWaitForWindowExposed(&dialog)) return 1;
         ok = Save(&dialog, out + QStringLiteral("/set-password.png")) && ok;
-        state.NewPassword = "x";
         dialog.Command3->setEnabled(true);
         dialog.Command3->click();
     }

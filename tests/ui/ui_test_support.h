@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
+#include "app/folder_list.h"
 #include "tests/platform_expect.h"
 #include "tests/sandbox.h"
-#include "ui/app_state.h"
 #include "ui/shell.h"
 
 // What the window tests share: a sandbox with its own settings store and data file, the message
@@ -25,7 +25,6 @@ public:
         test::ForgetStoredSettings();
         ui::testing::Enable();
         ui::testing::Reset();
-        state.dataFile = sandbox.path("Hn.mhn");
     }
     ~UiSandbox() {
         ui::testing::Reset();
@@ -34,7 +33,7 @@ public:
     std::string path(std::string_view relative = {}) const { return sandbox.path(relative); }
 
     Sandbox sandbox;
-    ui::AppState state;
+    FolderList list{sandbox.path("Hn.mhn")};
 };
 
 // Runs `action` on the first visible top-level window of type T once it is shown (inside its

@@ -1,0 +1,100 @@
+#include "app/folder_list.h"
+
+#include "folders/attributes.h"
+#include "folders/folder_ops.h"
+
+namespace hn {
+
+Result FolderList::Open() {
+    (void)EnsureDataFile(dataFile_);
+    return Load();
+}
+
+Result FolderList::Load() {
+    if (unsaved_) return Result::Ok();
+    FolderTable loaded;
+    Result read = LoadFolderList(loaded, dataFile_);
+    if (!read) {
+        loadProblem_ = read.reason();
+        return read;
+    }
+    table_ = std::move(loaded);
+    fileKnown_ = true;
+    loadProblem_.clear();
+    return read;
+}
+
+Result FolderList::Save() {
+    if (!fileKnown_ && attr::PathFileExists(dataFile_)) {
+        unsaved_ = true;
+        return Result::Fail(
+            "The folder list could not be read, so it is not replaced. The change is kept in this "
+            "window.\r\n\r\n" +
+            loadProblem_);
+    }
+    Result saved = SaveFolderList(table_, dataFile_);
+    if (saved) {
+        unsaved_ = false;
+        fileKnown_ = true;
+        return saved;
+    }
+    unsaved_ = true;
+    return Result::Fail(
+        "The folder list could not be saved. It is kept in this window, and the next change saves "
+        "it again.\r\n\r\n" +
+        saved.reason());
+}
+
+Result FolderList::CheckNewFolder(const std::string& path, const std::string& comment) {
+    if (Result storable = CheckStorable(path, "The folder path"); !storable) return storable;
+    return CheckStorable(comment, "The comment");
+}
+
+AddOutcome FolderList::AddExistingFolder(const std::string& path,
+                                         const std::function<std::string()>& askComment) {
+    AddOutcome outcome;
+    outcome.hidden = MakeHiddenFolder(path).hidden;
+    return AddAndSave(path, askComment(), std::move(outcome));
+}
+
+AddOutcome FolderList::CreateHiddenFolder(const std::string& path, const std::string& comment) {
+    MadeFolder made = MakeHiddenFolder(path);
+    AddOutcome outcome;
+    outcome.made = std::move(made.made);
+    outcome.hidden = std::move(made.hidden);
+    return AddAndSave(path, comment, std::move(outcome));
+}
+
+AddOutcome FolderList::AddAndSave(const std::string& path, const std::string& comment,
+                                  AddOutcome outcome) {
+    outcome.added = table_.Append(path, comment);
+    outcome.saved = Save();
+    return outcome;
+}
+
+Result FolderList::MakeVisible(const std::string& path) { return MakeFolderVisible(path); }
+
+Result FolderList::MakeInvisible(const std::string& path) { return MakeFolderInvisible(path); }
+
+Result FolderList::RemoveSlot(std::size_t slot) {
+    if (slot == 0 || slot > table_.FolderCount()) {
+        return Result::Fail("The folder is no longer in the list.");
+    }
+    table_.Remove(slot);
+    return Save();
+}
+
+std::string DataFileNotice(const PreparedDataFile& prepared, const DataFileLocation& where) {
+    if (prepared.movedIn) {
+        return "Your folder list now lives in\r\n" + prepared.path +
+               "\r\n\r\nIt was copied from\r\n" + where.formerPath + "\r\nwhich is no longer used.";
+    }
+    if (prepared.problem) return {};
+    std::string text = prepared.problem.reason();
+    if (prepared.path != where.path) {
+        text += "\r\n\r\nThe folder list is used where it is:\r\n" + prepared.path;
+    }
+    return text;
+}
+
+}  // namespace hn

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "catalogue/data_file.h"
+#include "catalogue/folder_table.h"
+#include "common/result.h"
+
+// The user's folder list and the commands on it: the table, its data file and whether the file
+// holds what the table holds. The windows ask the user, call one of these, and show what it says.
+namespace hn {
+
+// What adding a folder to the list did, step by step; each failure has its reason.
+struct AddOutcome {
+    Result made = Result::Ok();    // every level of the folder exists
+    Result hidden = Result::Ok();  // the folder was hidden
+    Result added = Result::Ok();   // the table took the entry
+    Result saved = Result::Ok();   // the data file holds the table
+};
+
+class FolderList {
+public:
+    explicit FolderList(std::string dataFile = {}) : dataFile_(std::move(dataFile)) {}
+
+    const std::string& DataFile() const { return dataFile_; }
+    const FolderTable& Table() const { return table_; }
+    FolderTable& Table() { return table_; }
+    // True after a save failed: the table holds changes the file lacks.
+    bool Unsaved() const { return unsaved_; }
+
+    // Opening the main window: makes sure the data file exists (a failure is left to the load and
+    // save to report), then loads it.
+    Result Open();
+    // LoadFolderList into the table. A failed read leaves the table as it was, so the list shown
+    // stays whole; while the table holds unsaved changes it is kept and nothing is read.
+    Result Load();
+    // SaveFolderList of the table. A data file that exists but was never read is not replaced:
+    // that would drop its entries. On failure the table keeps the change.
+    Result Save();
+
+    // What the data file cannot hold is refused before any folder is touched.
+    static Result CheckNewFolder(const std::string& path, const std::string& comment);
+
+    // Add Existing Folder, once confirmed: hides the folder, asks for its comment, then appends
+    // the entry and saves. `made` is always Ok: the folder already exists.
+    AddOutcome AddExistingFolder(const std::string& path,
+                                 const std::function<std::string()>& askComment);
+    // Create in Select Folder, once confirmed: makes every level and hides the last, then appends
+    // the entry and saves, whether or not the folder could be made.
+    AddOutcome CreateHiddenFolder(const std::string& path, const std::string& comment);
+    // Reveal or hide the folder of a listed path; the list itself does not change.
+    static Result MakeVisible(const std::string& path);
+    static Result MakeInvisible(const std::string& path);
+    // Remove From List: takes slot `slot` (from 1) off the list and saves. The folder is left as
+    // it is.
+    Result RemoveSlot(std::size_t slot);
+
+private:
+    AddOutcome AddAndSave(const std::string& path, const std::string& comment, AddOutcome outcome);
+
+    std::string dataFile_;
+    FolderTable table_;
+    bool unsaved_ = false;
+    bool fileKnown_ = false;   // the data file was read or written by this run
+    std::string loadProblem_;  // why the last load failed
+};
+
+// The message that choosing the data file owes the user: that a former list was moved in, or why
+// the list had to stay where it was. Empty when there is nothing to say.
+std::string DataFileNotice(const PreparedDataFile& prepared, const DataFileLocation& where);
+
+}  // namespace hn

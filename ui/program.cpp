@@ -1,0 +1,50 @@
+#include "ui/program.h"
+
+#include "settings/password.h"
+#include "ui/MainForm.h"
+#include "ui/Password_Form.h"
+#include "ui/SetPassword.h"
+#include "ui/shell.h"
+#include "ui/window_order.h"
+
+namespace hn::ui {
+
+Program::Program(hn::FolderList& list) : list_(list) {}
+
+Program::~Program() = default;
+
+void Program::Start() {
+    password_ = std::make_unique<Password_Form>();
+    connect(password_.get(), &Password_Form::Admitted, this, &Program::ShowMainForm);
+    if (hn::PasswordIsSet()) {
+        password_->ShowAndWait();
+        return;
+    }
+    FirstStart();
+}
+
+void Program::FirstStart() {
+    password_->hide();
+    ShowMessage(nullptr, QStringLiteral("No Viewer password set. Please set password."));
+    hn::Result stored = hn::Result::Ok();
+    {
+        SetPassword dialog(password_.get());
+        dialog.exec();
+        stored = hn::StorePassword(dialog.NewPassword());
+    }
+    if (!stored) {
+        ShowMessage(nullptr, QStringLiteral("The password could not be stored, so the next start "
+                                            "will ask for a new one.\r\n\r\n") +
+                                 TextToQt(stored.reason()));
+    }
+    ShowMainForm();
+}
+
+void Program::ShowMainForm() {
+    if (!main_) main_ = std::make_unique<MainForm>(list_);
+    main_->ShowCentred();
+}
+
+void Program::BringToFront() { ui::BringToFront({main_.get(), password_.get()}); }
+
+}  // namespace hn::ui
