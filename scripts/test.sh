@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the Windows core under Wine, the Linux build (core, windows,
 # cross checks against Wine, benchmarks compiled), and the core under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. `scripts/test.sh linux` runs the Linux build and its tests alone.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh test || exit 1
+case "${1:-all}" in
+    all) only_linux=false ;;
+    linux) only_linux=true ;;
+    *) echo "usage: $0 [linux]" >&2; exit 2 ;;
+esac
+if $only_linux; then scripts/setup.sh test-linux || exit 1; else scripts/setup.sh test || exit 1; fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 passed=0
@@ -48,21 +53,26 @@ build_and_test() {
 
 step() { printf '\n== %s\n' "$*"; }
 
-step "Windows core under Wine"
-counted scripts/test-windows.sh
+if $only_linux; then
+    step "Linux build"
+    build_and_test build-test "Linux build" -DHN_WINDOWS_BUILD_DIR=
+else
+    step "Windows core under Wine"
+    counted scripts/test-windows.sh
 
-step "Windows program under Wine"
-counted scripts/test-windows-ui.sh
+    step "Windows program under Wine"
+    counted scripts/test-windows-ui.sh
 
-step "Linux build, with the cross checks against the Windows build"
-build_and_test build-test "Linux build" -DHN_WINDOWS_BUILD_DIR="$PWD/build-win"
+    step "Linux build, with the cross checks against the Windows build"
+    build_and_test build-test "Linux build" -DHN_WINDOWS_BUILD_DIR="$PWD/build-win"
 
-step "Folder tests on NTFS and exFAT drives mounted from images (needs root, FUSE, loop devices)"
-counted ctest --test-dir build-test -L drives --verbose
+    step "Folder tests on NTFS and exFAT drives mounted from images (needs root, FUSE, loop devices)"
+    counted ctest --test-dir build-test -L drives --verbose
 
-step "Core under AddressSanitizer and UndefinedBehaviorSanitizer"
-build_and_test build-asan "sanitizer build" -DHN_SANITIZE=ON -DHN_BUILD_UI=OFF \
-    -DHN_BUILD_BENCHMARKS=OFF -DHN_WINDOWS_BUILD_DIR=
+    step "Core under AddressSanitizer and UndefinedBehaviorSanitizer"
+    build_and_test build-asan "sanitizer build" -DHN_SANITIZE=ON -DHN_BUILD_UI=OFF \
+        -DHN_BUILD_BENCHMARKS=OFF -DHN_WINDOWS_BUILD_DIR=
+fi
 
 step "Formatting"
 if ! git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror; then
