@@ -13,23 +13,14 @@
 # Usage: wine_user_data_test.sh WINE PROGRAM_FOLDER PROBE WORK_FOLDER
 # Ends with 77 (skipped) where Xvfb or xdotool is missing.
 set -uo pipefail
-if [ $# -ne 4 ]; then
-    echo "usage: $0 WINE PROGRAM_FOLDER PROBE WORK_FOLDER" >&2
-    exit 2
-fi
-wine=$1
-deployed=$2
-probe=$3
-workdir=$4
+[ $# -eq 4 ] || { echo "usage: $0 WINE PROGRAM_FOLDER PROBE WORK_FOLDER" >&2; exit 2; }
+wine=$1 deployed=$2 probe=$3 workdir=$4
 here=$(cd "$(dirname "$0")" && pwd)
 run_wine="$here/../../cmake/wine-run.sh"
 
 for tool in Xvfb xdotool iconv; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "skipped: no $tool, so the Windows program is not run on a display" \
-            "(scripts/setup.sh test installs xvfb and xdotool)"
-        exit 77
-    fi
+    command -v "$tool" >/dev/null || { echo "skipped: no $tool, so the Windows program is not" \
+        "run on a display (scripts/setup.sh test installs xvfb and xdotool)"; exit 77; }
 done
 server="$(dirname "$wine")/wineserver"
 for file in "$wine" "$server"; do
@@ -42,10 +33,7 @@ mkdir -p "$workdir" || exit 1
 
 sandbox=$(mktemp -d "$workdir/wine-user-data.XXXXXX") || exit 1
 sandbox=$(cd "$sandbox" && pwd -P)
-xvfb_pid=
-pid=
-prefix=
-mounted=
+xvfb_pid= pid= prefix= mounted=
 cleanup() {
     if [ -n "$prefix" ] && [ -d "$prefix" ]; then
         WINEPREFIX="$prefix" timeout 30 "$server" -w 2>/dev/null ||
@@ -96,8 +84,7 @@ export WINEQT_QPA_PLATFORM=windows WINEQT_FORCE_STDERR_LOGGING=1
 
 x() { timeout 10 xdotool "$@" 2>/dev/null; }
 
-failures=0
-case_name=
+failures=0 case_name=
 check() {
     echo "FAIL ($case_name): $*" >&2
     failures=$((failures + 1))
@@ -187,16 +174,19 @@ new_case() {
     [ -d "$appdata" ] || { echo "error: no local application data folder in $prefix" >&2; return 1; }
 }
 
-# Saves `reg export` of every key in `watched` as UTF-8 into folder $1; an absent key leaves no file.
+# `reg export` of key $1 as UTF-8 into file $2; false, leaving no file, when the key is absent.
+export_key() {
+    rm -f "$2" "$case_dir/export.reg"
+    w reg export "$1" "Z:$(printf '%s' "$case_dir/export.reg" | tr / '\\')" /y >/dev/null &&
+        iconv -f UTF-16 -t UTF-8 "$case_dir/export.reg" >"$2" 2>/dev/null || { rm -f "$2"; false; }
+}
+
+# Every key in `watched`, exported into folder $1 (numbered in order).
 snapshot() {
     local n=0 key
     for key in "${watched[@]}"; do
         n=$((n + 1))
-        rm -f "$case_dir/export.reg"
-        if w reg export "$key" 'Z:'"$(printf '%s' "$case_dir/export.reg" | tr / '\\')" /y \
-            >/dev/null && [ -f "$case_dir/export.reg" ]; then
-            iconv -f UTF-16 -t UTF-8 "$case_dir/export.reg" >"$1/$n.reg"
-        fi
+        export_key "$key" "$1/$n.reg"
     done
 }
 
@@ -216,9 +206,8 @@ $(diff "$case_dir/before/$n.reg" "$case_dir/after/$n.reg")"
 
 # The password the program reads now is a verifier ("$argon2id$..."), in HKEY_CURRENT_USER.
 stored_for_user() {
-    w reg export 'HKCU\Software\Orvane\HNConfig' 'Z:'"$(printf '%s' "$case_dir/user.reg" | tr / '\\')" \
-        /y >/dev/null
-    iconv -f UTF-16 -t UTF-8 "$case_dir/user.reg" 2>/dev/null | grep -q '^"Password"=' ||
+    export_key 'HKCU\Software\Orvane\HNConfig' "$case_dir/user.reg" &&
+        grep -q '^"Password"=' "$case_dir/user.reg" ||
         check "no Password under HKEY_CURRENT_USER\\Software\\Orvane\\HNConfig"
     local read
     read=$(w "$program/wine_probe.exe" read-unscrambled HNConfig Password)
@@ -245,8 +234,7 @@ for i in "${!places[@]}"; do
         continue
     }
     # This place's password, and the next ones' in the places read after it.
-    for j in "${!places[@]}"; do
-        [ "$j" -ge "$i" ] || continue
+    for ((j = i; j < ${#places[@]}; j++)); do
         w reg add "${places[$j]}" /v Password /t REG_SZ /d "${scrambled[$j]}" /f >/dev/null ||
             check "could not seed ${places[$j]}"
     done
