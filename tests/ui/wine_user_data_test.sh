@@ -161,6 +161,7 @@ w() { "$wine" "$@" 2>>"$case_dir/wine.log" | tr -d '\r'; }
 # A fresh prefix and program copy for a case; sets prefix, program and appdata (Unix paths).
 new_case() {
     case_name=$1
+    failed_before=$failures
     case_dir="$sandbox/$2"
     prefix="$case_dir/prefix"
     program="$case_dir/program"
@@ -269,7 +270,7 @@ for i in "${!places[@]}"; do
     cmp -s "$appdata/Hidenooks/Hn.mhn" <(printf '%s' "$old_list") ||
         check "the user's list holds \"$(cat "$appdata/Hidenooks/Hn.mhn" 2>&1)\""
     cmp -s "$old_file" <(printf '%s' "$old_list") || check "the old list $old_file changed"
-    echo "ok: $case_name"
+    [ "$failures" -eq "$failed_before" ] && echo "ok: $case_name"
 done
 
 # A program folder no one may write, as Program Files is for a standard user.
@@ -306,12 +307,12 @@ else
     stored_for_user
     work=$(cd "$case_dir/work" && pwd -P)
     folder="Z:$(printf '%s' "$work" | tr / '\\')\\$name\\"
-    listed=$(tr -d '\r' <"$appdata/Hidenooks/Hn.mhn" 2>/dev/null)
+    listed=$(tr -d '\r' 2>/dev/null <"$appdata/Hidenooks/Hn.mhn")
     [ "$listed" = "$(printf '%s\n%s' "$folder" "$comment")" ] ||
         check "the user's list holds \"$listed\""
     [ -e "$program/Hn.mhn" ] && check "a list appeared beside the program"
     umount "$program" && mounted=
-    echo "ok: $case_name"
+    [ "$failures" -eq "$failed_before" ] && echo "ok: $case_name"
 fi
 
 [ "$failures" -eq 0 ] || exit 1
