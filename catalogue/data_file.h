@@ -13,7 +13,8 @@ struct DataFileLocation {
     std::string formerPath;  // where earlier versions kept it; empty when that is `path`
 };
 
-// The platform's rule: on Windows beside the executable; elsewhere in the user's data folder.
+// The platform's rule: the user's local application data folder on Windows, the user's data
+// folder elsewhere; `formerPath` is the list an older version kept beside the executable.
 DataFileLocation UserDataFileLocation();
 
 // Creates `folder` and any missing parents, readable by the user alone.

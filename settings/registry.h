@@ -33,6 +33,10 @@ inline constexpr std::array<std::pair<std::string_view, Key>, 7> kRootNames{{
 
 inline constexpr std::uint32_t kKeyRead = 0x20019;
 inline constexpr std::uint32_t kKeyWrite = 0x20006;
+// Added to an access mask: which view of HKEY_LOCAL_MACHINE\SOFTWARE a 64-bit Windows opens, the
+// 64-bit programs' one or that of 32-bit programs (WOW6432Node). Our own store has one view.
+inline constexpr std::uint32_t kView64 = 0x0100;
+inline constexpr std::uint32_t kView32 = 0x0200;
 
 // Registry status codes (the values Windows uses).
 inline constexpr long kSuccess = 0;

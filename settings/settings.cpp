@@ -30,10 +30,6 @@ Result Failed(std::string_view what, std::string_view path, long status) {
     return Result::Fail(reason + ".");
 }
 
-std::string SectionPath(std::string_view section) {
-    return std::string(kSettingsRoot) + std::string(section);
-}
-
 }  // namespace
 
 reg::Key RootKeyFromName(std::string_view name) {
@@ -60,20 +56,28 @@ Result CreateKey(std::string_view path) {
     return Result::Ok();
 }
 
-std::string ReadStringValue(std::string_view path, const std::string& name) {
-    const KeyPath split = SplitKeyPath(path);
-    if (split.root == 0) return {};
+std::optional<std::string> FindStringValue(const SettingsPlace& place, const std::string& name) {
+    const KeyPath split = SplitKeyPath(place.path);
+    if (split.root == 0) return std::nullopt;
     reg::Key key = 0;
-    if (reg::OpenKey(split.root, split.subKey, reg::kKeyRead, &key) != reg::kSuccess) return {};
+    if (reg::OpenKey(split.root, split.subKey, reg::kKeyRead | place.view, &key) != reg::kSuccess) {
+        return std::nullopt;
+    }
     std::string buffer(kValueBufferSize, ' ');
     std::uint32_t size = kValueBufferSize;
     const long status = reg::QueryValue(key, name, buffer.data(), &size);
     reg::CloseKey(key);
-    if (status != reg::kSuccess) return {};
+    // A value too long for the buffer is there, and reads as empty.
+    if (status == reg::kMoreData) return std::string();
+    if (status != reg::kSuccess) return std::nullopt;
     // The buffer holds the text, its terminating NUL and the spaces it was filled with.
     std::string text = Trim(buffer);
     if (!text.empty()) text.pop_back();
     return text;
+}
+
+std::string ReadStringValue(std::string_view path, const std::string& name) {
+    return FindStringValue({std::string(path)}, name).value_or(std::string());
 }
 
 Result WriteStringValue(std::string_view path, const std::string& name, std::string_view text) {
@@ -90,13 +94,17 @@ Result WriteStringValue(std::string_view path, const std::string& name, std::str
 }
 
 std::string ReadSetting(std::string_view section, const std::string& name, bool unscramble) {
-    std::string text = ReadStringValue(SectionPath(section), name);
-    return unscramble ? UnscrambleText(text) : text;
+    for (const SettingsPlace& place : SettingsPlaces(section)) {
+        if (std::optional<std::string> text = FindStringValue(place, name)) {
+            return unscramble ? UnscrambleText(*text) : std::move(*text);
+        }
+    }
+    return {};
 }
 
 Result WriteSetting(std::string_view section, const std::string& name, std::string_view text,
                     bool scramble) {
-    const std::string path = SectionPath(section);
+    const std::string path = SettingsPlaces(section).front().path;
     if (auto created = CreateKey(path); !created) return created;
     return WriteStringValue(path, name, scramble ? ScrambleText(text) : std::string(text));
 }

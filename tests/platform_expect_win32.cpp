@@ -15,11 +15,19 @@ bool UnderWine() {
 
 unsigned AnsiCodePage() { return GetACP(); }
 
+// Every place a value is looked for, in the view it is read in.
 void ForgetStoredSettings() {
-    constexpr std::string_view kMachine = "HKEY_LOCAL_MACHINE\\";
-    const std::string key =
-        std::string(kSettingsRoot.substr(kMachine.size())) + std::string(kConfigSection);
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
+    for (const SettingsPlace& place : SettingsPlaces(kConfigSection)) {
+        const KeyPath split = SplitKeyPath(place.path);
+        const auto cut = split.subKey.rfind('\\');
+        HKEY parent = nullptr;
+        if (RegOpenKeyExA(split.root == reg::kCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE,
+                          split.subKey.substr(0, cut).c_str(), 0, KEY_ALL_ACCESS | place.view,
+                          &parent) == ERROR_SUCCESS) {
+            RegDeleteTreeA(parent, split.subKey.substr(cut + 1).c_str());
+            RegCloseKey(parent);
+        }
+    }
 }
 
 std::string DosAttrib(const std::string& path) {

@@ -37,7 +37,7 @@ TEST(SplitKeyPath, NamesTheRootExactly) {
 
 class SettingsTest : public testing::Test {
 protected:
-    std::string KeyPath() const { return std::string(kSettingsRoot) + env_.section(); }
+    std::string KeyPath() const { return SettingsPlaces(env_.section()).front().path; }
 
     test::SettingsSandbox env_;
 };

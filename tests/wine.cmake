@@ -16,6 +16,13 @@ if(WIN32)
     # The shell's calls belong to the program, but need no window to be tested.
     target_sources(shell_win32_test PRIVATE ${PROJECT_SOURCE_DIR}/ui/shell32_win32.cpp)
     target_link_libraries(shell_win32_test PRIVATE shell32 ole32)
+    if(HN_WITH_PASSWORD)
+        # The user's list and password, and what older versions left elsewhere.
+        add_executable(stored_places_win32_test stored_places_win32_test.cpp)
+        target_link_libraries(stored_places_win32_test PRIVATE hn_test_support GTest::gtest_main)
+        gtest_discover_tests(stored_places_win32_test DISCOVERY_MODE PRE_TEST
+                             DISCOVERY_TIMEOUT 60 PROPERTIES RESOURCE_LOCK hn_registry)
+    endif()
 else()
     set(HN_WINDOWS_BUILD_DIR "${PROJECT_SOURCE_DIR}/build-win" CACHE PATH
         "Build folder of the Windows cross build whose probe the cross checks run under Wine (empty: none)")

@@ -65,7 +65,7 @@ bool DirList::setPath(const QString& folder) {
     int depth = 0;
     QListWidgetItem* current = nullptr;
     for (const QString& level : levels) {
-        const QString name = QDir(level).isRoot() ? level : QDir(level).dirName();
+        const QString name = QDir(level).isRoot() ? ShownPath(level) : QDir(level).dirName();
         auto* item = new QListWidgetItem(open, QString(depth * 2, QLatin1Char(' ')) + name, this);
         item->setData(Qt::UserRole, level);
         current = item;
@@ -171,7 +171,7 @@ void FolderSelect::FillDrives() {
     const QString here = QStorageInfo(QDir::currentPath()).rootPath();
     if (!here.isEmpty() && !roots.contains(here)) roots << here;
     if (roots.isEmpty()) roots << QStringLiteral("/");
-    for (const QString& root : roots) Drive1->addItem(root, root);
+    for (const QString& root : roots) Drive1->addItem(ShownPath(root), root);
     driveIndex_ = std::max(0, static_cast<int>(roots.indexOf(here)));
     Drive1->setCurrentIndex(driveIndex_);
 }
@@ -183,7 +183,7 @@ void FolderSelect::ChooseDrive(int index) {
     const auto last = lastFolderOn_.find(root);
     const QString folder = last != lastFolderOn_.end() ? last->second : root;
     if (!QDir(root).isReadable() || !(Dir1->setPath(folder) || Dir1->setPath(root))) {
-        ShowMessage(this, QStringLiteral("The volume %1 cannot be read.").arg(root));
+        ShowMessage(this, QStringLiteral("The volume %1 cannot be read.").arg(ShownPath(root)));
         Drive1->setCurrentIndex(driveIndex_);  // the previous choice stays
         return;
     }

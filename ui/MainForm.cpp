@@ -237,7 +237,7 @@ void MainForm::SetSelectedState(const QString& question,
 
 void MainForm::OpenSelected() {
     const int row = SelectedRow();
-    if (row > 0 && !model_->RowText(row).empty()) (void)OpenFolder(model_->RowText(row));
+    if (row > 0 && !model_->RowText(row).empty()) (void)OpenFolder(this, model_->RowText(row));
     EnableItemButtons(false);
 }
 

@@ -11,7 +11,7 @@ std::string BrowseForFolder(QWidget* owner) {
         owner, QStringLiteral("Please select a folder:"), QString(), QFileDialog::ShowDirsOnly));
 }
 
-bool OpenFolder(const std::string&, const QString& absolutePath) {
+bool OpenFolder(QWidget*, const std::string&, const QString& absolutePath) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(absolutePath));
 }
 

@@ -10,6 +10,10 @@ std::string BrowseForFolder(QWidget* owner) {
     return hn::shell::BrowseForFolder(handle);  // a drive root keeps its backslash
 }
 
-bool OpenFolder(const std::string& path, const QString&) { return hn::shell::OpenFolder(0, path); }
+// The shell's windows (its errors, say) belong to the program's window.
+bool OpenFolder(QWidget* owner, const std::string& path, const QString&) {
+    const auto handle = owner ? static_cast<hn::shell::Window>(owner->window()->winId()) : 0;
+    return hn::shell::OpenFolder(handle, path);
+}
 
 }  // namespace hn::ui::native

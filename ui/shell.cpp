@@ -93,7 +93,7 @@ std::string BrowseForFolder(QWidget* owner) {
     return AbsoluteFolderPath(chosen);
 }
 
-bool OpenFolder(const std::string& path) {
+bool OpenFolder(QWidget* owner, const std::string& path) {
     if (path.empty()) return false;
     const QFileInfo info(PathToQt(path));
     // Only an existing directory: a file (or a link to one) would be run or opened by its type.
@@ -102,7 +102,7 @@ bool OpenFolder(const std::string& path) {
         Hooks().opened.push_back(path);
         return true;
     }
-    return native::OpenFolder(path, info.absoluteFilePath());
+    return native::OpenFolder(owner, path, info.absoluteFilePath());
 }
 
 namespace testing {

@@ -24,14 +24,17 @@ QString Confirmation(const QString& question, const std::string& path);
 // The folder picker titled "Please select a folder:": an absolute path without a trailing
 // separator (the root stays "/"), or empty on cancel.
 std::string BrowseForFolder(QWidget* owner);
-// Shows an existing directory in the desktop's file manager. Anything else (a file, a missing
-// path, an empty text) is not opened: nothing is ever run through it. True when it was handed on.
-bool OpenFolder(const std::string& path);
+// Shows an existing directory in the desktop's file manager, over `owner`. Anything else (a file, a
+// missing path, an empty text) is not opened: nothing is ever run through it. True when it was
+// handed on.
+bool OpenFolder(QWidget* owner, const std::string& path);
 
 // Paths are bytes on Linux: convert with the file-name encoding, never as UTF-8 text. On Windows
 // paths and texts are in the ANSI code page (ui/text_codec_*.cpp).
 QString PathToQt(const std::string& path);
 std::string PathFromQt(const QString& path);
+// A folder as Qt names it ("Z:/Private"), written the platform's way for the user ("Z:\\Private").
+QString ShownPath(const QString& qtPath);
 // Comments are text: UTF-8 on Linux.
 QString TextToQt(const std::string& text);
 std::string TextFromQt(const QString& text);

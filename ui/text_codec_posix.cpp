@@ -11,6 +11,8 @@ QString PathToQt(const std::string& path) {
 
 std::string PathFromQt(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+QString ShownPath(const QString& qtPath) { return qtPath; }
+
 QString TextToQt(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }

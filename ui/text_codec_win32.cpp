@@ -10,6 +10,8 @@ QString PathToQt(const std::string& path) { return TextToQt(path); }
 
 std::string PathFromQt(const QString& path) { return TextFromQt(QDir::toNativeSeparators(path)); }
 
+QString ShownPath(const QString& qtPath) { return QDir::toNativeSeparators(qtPath); }
+
 QString TextToQt(const std::string& text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 }

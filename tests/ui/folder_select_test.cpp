@@ -72,6 +72,8 @@ void FolderSelectTest::dirListShowsAncestorsThenSubfolders() {
     const int count = dialog.Dir1->count();
     QVERIFY(count >= 4);
     QCOMPARE(dialog.Dir1->item(0)->data(Qt::UserRole).toString(), QDir::rootPath());
+    // Shown the platform's way: Z:\ on Windows.
+    QCOMPARE(dialog.Dir1->item(0)->text().trimmed(), QDir::toNativeSeparators(QDir::rootPath()));
     QCOMPARE(QDir::toNativeSeparators(dialog.Dir1->item(count - 3)->data(Qt::UserRole).toString()),
              Q(box.path("top")));
     QCOMPARE(dialog.Dir1->item(count - 2)->text().trimmed(), QStringLiteral("Alpha"));
@@ -99,6 +101,10 @@ void FolderSelectTest::drivesListRootFirst() {
     FolderSelect dialog(box.list);
     QVERIFY(dialog.Drive1->count() >= 1);
     QCOMPARE(dialog.Drive1->itemData(0).toString(), QDir::rootPath());
+    for (int i = 0; i < dialog.Drive1->count(); ++i) {
+        QCOMPARE(dialog.Drive1->itemText(i),
+                 QDir::toNativeSeparators(dialog.Drive1->itemData(i).toString()));
+    }
     dialog.Dir1->setPath(Q(box.path()));
     dialog.ChooseDrive(0);
     QVERIFY(dialog.Dir1->path().startsWith(QDir::rootPath()));

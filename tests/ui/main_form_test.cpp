@@ -363,7 +363,7 @@ void MainFormTest::openFolderOnlyOpensDirectories() {
     QCOMPARE(testing::opened(), std::vector<std::string>{box.path("dir")});
     QVERIFY(testing::messages().isEmpty());  // no confirmation
     QVERIFY(!fs::exists(box.path("ran")));
-    QVERIFY(!hn::ui::OpenFolder(box.path("script.sh")));
+    QVERIFY(!hn::ui::OpenFolder(nullptr, box.path("script.sh")));
 }
 
 void MainFormTest::removeMiddleOfThree() {

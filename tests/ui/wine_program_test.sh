@@ -3,7 +3,7 @@
 # its own (Xvfb, no window manager), and drives it by key presses as a user would: a password on
 # the first start, a folder made through Create New Folder, Close; then a second start, which asks
 # for that password. Every window must show its exact title. Afterwards the core's Windows calls
-# (wine_probe) must find the folder hidden, and the list beside the program must hold it.
+# (wine_probe) must find the folder hidden, and the user's list must hold it.
 # Usage: wine_program_test.sh WINE PROGRAM_FOLDER PROBE WORK_FOLDER
 # Ends with 77 (skipped) where Xvfb or xdotool is missing.
 set -uo pipefail
@@ -69,7 +69,7 @@ version=$("$wine" --version 2>/dev/null)
     exit 1
 }
 
-# The program runs from a copy, as it writes Hn.mhn beside itself; the probe needs the same DLLs.
+# The program runs from a copy, with the probe beside it on the same DLLs.
 mkdir "$program" "$sandbox/work"
 if ! cp -a "$deployed/hidenooks.exe" "$deployed"/*.dll "$deployed/platforms" "$deployed/styles" \
     "$probe" "$program/"; then
@@ -223,10 +223,11 @@ case $word in
         [ $((word & 4)) -ne 0 ] || check "$folder has the word $word, without System (4)"
         ;;
 esac
-listed=$(tr -d '\r' <"$program/Hn.mhn" 2>/dev/null)
+appdata=$("$wine" winepath -u "$("$wine" cmd /c echo %LOCALAPPDATA% | tr -d '\r')" | tr -d '\r')
+listed=$(tr -d '\r' <"${appdata%/}/Hidenooks/Hn.mhn" 2>/dev/null)
 expected=$(printf '%s\n%s' "$folder" "$comment")
 [ "$listed" = "$expected" ] ||
-    check "Hn.mhn beside the program holds \"$listed\", not \"$expected\""
+    check "the user's Hn.mhn holds \"$listed\", not \"$expected\""
 
 [ "$failures" -eq 0 ] || exit 1
 echo "ok: $folder made by keys has the word $word and is listed"
