@@ -1,7 +1,7 @@
 #include <QWidget>
 
-#include "ui/shell32.h"
 #include "ui/native_shell.h"
+#include "ui/shell32.h"
 
 namespace hn::ui::native {
 
