@@ -4,11 +4,14 @@
 // test starts and removed with userdel when it ends, also when it fails. Needs root.
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -29,9 +32,9 @@ public:
             reason_ = "making real users with useradd needs root";
             return;
         }
+        RemoveLeftovers();
         for (int i = 0; i < count; ++i) {
-            const std::string name =
-                "hn-sec-" + std::to_string(::getpid()) + "-" + std::to_string(i);
+            const std::string name = kPrefix + std::to_string(::getpid()) + "-" + std::to_string(i);
             // Another useradd may hold the account files' lock for a moment.
             if (!Retry("useradd -M -N -s /usr/sbin/nologin " + name)) {
                 reason_ = "useradd could not make the user " + name;
@@ -59,6 +62,27 @@ public:
     const RealUser& operator[](std::size_t i) const { return users_[i]; }
 
 private:
+    static constexpr const char* kPrefix = "hn-sec-";
+
+    // Users of earlier runs that were killed before they could remove them: their process is gone.
+    static void RemoveLeftovers() {
+        std::vector<std::string> gone;
+        ::setpwent();
+        while (const passwd* entry = ::getpwent()) {
+            const std::string name = entry->pw_name;
+            if (name.rfind(kPrefix, 0) != 0) continue;
+            char* end = nullptr;
+            const long pid = std::strtol(name.c_str() + std::string(kPrefix).size(), &end, 10);
+            const bool ours = pid > 0 && *end == '-' && std::strspn(end + 1, "0123456789") > 0 &&
+                              end[1 + std::strspn(end + 1, "0123456789")] == '\0';
+            if (ours && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+                gone.push_back(name);
+            }
+        }
+        ::endpwent();
+        for (const std::string& name : gone) (void)Retry("userdel " + name);
+    }
+
     static bool Retry(const std::string& command) {
         const std::string quiet = command + " >/dev/null 2>&1";
         for (int attempt = 0; attempt < 20; ++attempt) {
