@@ -12,7 +12,8 @@
 //
 // Every file is opened without blocking and must turn out to be a regular file of sane size, so a
 // planted FIFO, device or huge file is refused with a reason instead of hanging or eating memory.
-// Writes go through symbolic links to their target; a link to nothing is refused.
+// Writes go through symbolic links to their target; a link to nothing is refused, and so, where
+// the platform has them, is a link or file that another user planted in a folder others can write.
 namespace hn {
 
 // Largest file read unless the caller sets a tighter limit.
@@ -43,6 +44,9 @@ Result CreateFileIfMissing(const std::string& path);
 // holds more than `limit` bytes.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* reason = nullptr,
                                          std::size_t limit = kReadLimit);
+
+// Removes the file at `path`, which is not a link, under the same rules as a write.
+Result RemoveFile(const std::string& path);
 
 // True when nothing exists at `path`, not even a dangling link.
 bool IsAbsent(const std::string& path);

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "common/platform_files.h"
 #include "common/platform_files_temp.h"
+#include "common/resolve_posix.h"
 
 namespace hn {
 namespace {
@@ -121,45 +121,20 @@ Result ReadOpened(int fd, const std::string& path, std::size_t limit, bool forWr
     return Result::Ok();
 }
 
-// The file a write to `path` lands in: `path` itself, or the end of its chain of links.
-Result ResolveTarget(const std::string& path, std::string& target) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-        target = path;
-        return Result::Ok();
-    }
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr) {
-        if (errno == ENOENT) {
-            return Result::Fail("Cannot use \"" + path +
-                                "\": it is a symbolic link to a file that does not exist");
-        }
-        return Failure("Cannot write", path, errno);
-    }
-    target = resolved;
-    return Result::Ok();
-}
-
 // Opens `path` with `flags`, creating it with `mode` when missing; a dangling link is refused
 // rather than followed into creating its target. `created` tells whether the file is new.
 int OpenOrCreate(const std::string& path, int flags, unsigned mode, bool* created, Result* why) {
+    *created = false;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int fd = ::open(path.c_str(), flags | kOpenFlags);
-        if (fd >= 0 || errno != ENOENT) {
-            *created = false;
-            if (fd < 0) {  // ENXIO: a FIFO that nobody reads
-                *why = errno == ENXIO ? NotRegular("Cannot open", path)
-                                      : Failure("Cannot open", path, errno);
-            }
-            return fd;
+        resolve::Target target;
+        if (*why = resolve::Resolve(path, "Cannot open", target); !*why) return -1;
+        if (target.exists) {
+            if (*why = resolve::MayChange(path, "Cannot write", target); !*why) return -1;
+            return resolve::OpenResolved(path, "Cannot open", target, flags | kOpenFlags, why);
         }
-        std::string target;
-        if (Result linked = ResolveTarget(path, target); !linked) {
-            *why = linked;
-            return -1;
-        }
-        fd = ::open(path.c_str(), flags | kOpenFlags | O_CREAT | O_EXCL, mode & 07777);
-        if (fd >= 0 || errno != EEXIST) {  // EEXIST: someone made it meanwhile; open theirs
+        const int fd = ::open(target.path.c_str(),
+                              flags | kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW, mode & 07777);
+        if (fd >= 0 || errno != EEXIST) {  // EEXIST: someone made it meanwhile; look again
             *created = fd >= 0;
             if (fd < 0) *why = Failure("Cannot create", path, errno);
             return fd;
@@ -167,6 +142,21 @@ int OpenOrCreate(const std::string& path, int flags, unsigned mode, bool* create
     }
     *why = Failure("Cannot open", path, EEXIST);
     return -1;
+}
+
+// The stat of the file `target` names in the folder open at `dirFd`, which must be the file
+// resolved and not a link put in its place.
+Result StatResolved(int dirFd, const std::string& path, const resolve::Target& target,
+                    struct stat& st) {
+    const Fd file(::openat(dirFd, BaseOf(target.path).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0) {
+        return Failure("Cannot write", path, errno);
+    }
+    if (st.st_dev != target.file.st_dev || st.st_ino != target.file.st_ino) {
+        return Result::Fail("Cannot write \"" + path +
+                            "\": it was replaced while it was being opened");
+    }
+    return Result::Ok();
 }
 
 // Writes `bytes` to a new file in `dirFd` that ends up named `name`, with `old`'s owner and the
@@ -224,20 +214,24 @@ Result WriteTemp(int dirFd, const std::string& base, std::string_view bytes, con
 
 Result WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned newMode,
                            ModeRule rule) {
-    std::string target;
-    if (auto r = ResolveTarget(path, target); !r) return r;
-    struct stat old {};
-    const bool hadOld = ::stat(target.c_str(), &old) == 0;
-    if (hadOld && !S_ISREG(old.st_mode)) return NotRegular("Cannot write", path);
-    if (hadOld && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-        return Failure("Cannot write", path, errno);
-    }
-    if (hadOld && (old.st_mode & 0222) == 0) return ReadOnly(path);
-    const std::string folder = ParentOf(target);
+    resolve::Target target;
+    if (Result r = resolve::Resolve(path, "Cannot write", target); !r) return r;
+    if (Result r = resolve::MayChange(path, "Cannot write", target); !r) return r;
+    const std::string folder = ParentOf(target.path);
     const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) return Failure("Cannot write", path, errno);
+    struct stat old {};
+    const bool hadOld = target.exists;
+    if (hadOld) {
+        if (Result r = StatResolved(dir.get(), path, target, old); !r) return r;
+        if (!S_ISREG(old.st_mode)) return NotRegular("Cannot write", path);
+        if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+            return Failure("Cannot write", path, errno);
+        }
+        if ((old.st_mode & 0222) == 0) return ReadOnly(path);
+    }
 
-    const std::string base = BaseOf(target);
+    const std::string base = BaseOf(target.path);
     const bool setMode = rule == ModeRule::kAlwaysNew || hadOld;
     const unsigned mode = rule == ModeRule::kKeepOld && hadOld ? old.st_mode : newMode;
     bool anonymous = true;
@@ -296,21 +290,27 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* r
         if (reason) *reason = std::move(text);
         return std::nullopt;
     };
-    const Fd fd(::open(path.c_str(), O_RDONLY | kOpenFlags));
-    if (fd.get() < 0) {
-        const int error = errno;
-        std::string target;
-        // A missing file may be a dangling link: that is the reason to give.
-        if (error == ENOENT) {
-            if (Result linked = ResolveTarget(path, target); !linked) return fail(linked.reason());
-        }
-        return fail(Failure("Cannot open", path, error).reason());
-    }
+    resolve::Target target;
+    if (Result r = resolve::Resolve(path, "Cannot open", target); !r) return fail(r.reason());
+    if (!target.exists) return fail(Failure("Cannot open", path, ENOENT).reason());
+    Result why = Result::Ok();
+    const Fd fd(resolve::OpenResolved(path, "Cannot open", target, O_RDONLY | kOpenFlags, &why));
+    if (fd.get() < 0) return fail(why.reason());
     std::string bytes;
     if (Result read = ReadOpened(fd.get(), path, limit, false, bytes); !read) {
         return fail(read.reason());
     }
     return bytes;
+}
+
+Result RemoveFile(const std::string& path) {
+    resolve::Target folder;
+    if (Result r = resolve::Resolve(ParentOf(path), "Cannot remove", folder); !r) return r;
+    resolve::Target file{folder.path + "/" + BaseOf(path), true, {}, folder.file};
+    if (::lstat(file.path.c_str(), &file.file) != 0) return Failure("Cannot remove", path, errno);
+    if (Result r = resolve::MayChange(path, "Cannot remove", file); !r) return r;
+    if (::unlink(file.path.c_str()) != 0) return Failure("Cannot remove", path, errno);
+    return Result::Ok();
 }
 
 bool IsAbsent(const std::string& path) {

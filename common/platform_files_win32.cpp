@@ -207,6 +207,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* r
     return bytes;
 }
 
+Result RemoveFile(const std::string& path) {
+    if (!DeleteFileA(path.c_str())) return Failure("Cannot remove", path, LastError());
+    return Result::Ok();
+}
+
 bool IsAbsent(const std::string& path) {
     if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
     const DWORD error = GetLastError();

@@ -1,7 +1,5 @@
 #include "folders/hidden_names.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -109,10 +107,7 @@ Result UnlistHiddenName(const std::string& folder, std::string_view name) {
     DropLines(*content, name);
     std::error_code error;
     if (content->empty() && !std::filesystem::is_symlink(file, error)) {
-        if (std::remove(file.c_str()) != 0) {
-            return Result::Fail("Cannot remove \"" + file + "\": " + SystemErrorText(errno));
-        }
-        return Result::Ok();
+        return RemoveFile(file);
     }
     return WriteFileAtomically(file, *content, 0644);
 }

@@ -30,6 +30,24 @@ TEST_F(WrittenFilesTest, ALinkIsWrittenThroughAndStays) {
     }
 }
 
+// Links are followed one step at a time, so relative targets, "..", and a link to a link count.
+TEST_F(WrittenFilesTest, AChainOfRelativeLinksIsWrittenThrough) {
+    for (const Kind& kind : kKinds) {
+        const std::string folder = FolderFor(kind);
+        const std::string file = folder + "/" + kind.file;
+        const std::string store = sandbox_.path("t" + std::to_string(next_++));
+        fs::create_directories(store + "/sub");
+        WriteFile(store + "/target", kind.before);
+        fs::create_symlink("sub/../target", store + "/step");
+        fs::create_symlink(fs::relative(store + "/step", fs::path(file).parent_path()), file);
+
+        const Result result = kind.write(folder);
+        ASSERT_TRUE(result.ok()) << kind.name << ": " << result.reason();
+        EXPECT_TRUE(Written(kind, ReadFile(store + "/target"))) << kind.name;
+        EXPECT_TRUE(fs::is_symlink(file) && fs::is_symlink(store + "/step")) << kind.name;
+    }
+}
+
 TEST_F(WrittenFilesTest, RevealingTheLastNameThroughALinkEmptiesItsTarget) {
     const std::string target = sandbox_.path("target");
     WriteFile(target, "Old\n");

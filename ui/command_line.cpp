@@ -42,15 +42,58 @@ struct Parser {
                                QStringLiteral("Displays the version.")};
 };
 
+// The options the toolkit takes for itself on one platform or another, with one or two dashes,
+// and whether each takes a value. Reading before start-up passes over them; the reading after it
+// refuses those that the platform in use left.
+struct ToolkitOption {
+    const char* name;
+    bool value;
+};
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"geometry", true},
+    {"qwindowtitle", true},    {"title", true},
+    {"qwindowicon", true},     {"icon", true},
+    {"session", true},         {"style", true},
+    {"stylesheet", true},      {"qmljsdebugger", true},
+    {"display", true},         {"name", true},
+    {"visual", true},          {"reverse", false},
+    {"testability", false},    {"widgetcount", false},
+    {"nograb", false},         {"dograb", false},
+    {"qdevel", false},         {"qdebug", false},
+};
+
+// How many arguments from `arguments[i]` on the toolkit takes: 0, 1 or 2.
+qsizetype ToolkitArguments(const QStringList& arguments, qsizetype i) {
+    QStringView arg(arguments[i]);
+    if (!arg.startsWith(QLatin1Char('-'))) return 0;
+    arg = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+    for (const ToolkitOption& option : kToolkitOptions) {
+        const QLatin1String name(option.name);
+        if (arg == name) return option.value && i + 1 < arguments.size() ? 2 : 1;
+        if (option.value && arg.startsWith(name + QLatin1Char('='))) return 1;
+    }
+    return 0;
+}
+
+QStringList WithoutToolkitOptions(const QStringList& arguments) {
+    QStringList left;
+    for (qsizetype i = 0; i < arguments.size();) {
+        const qsizetype taken = i == 0 ? 0 : ToolkitArguments(arguments, i);
+        if (taken == 0) left.append(arguments[i++]);
+        i += taken;
+    }
+    return left;
+}
+
 }  // namespace
 
 std::optional<int> ReadEarlyCommandLine(int& argc, char** argv) {
     if (argc < 2) return std::nullopt;
     // The parser names the program from an application object; a plain one needs no display.
     const QCoreApplication core(argc, argv);
-    Parser p;
-    (void)p.parser.parse(QCoreApplication::arguments());  // toolkit options are not known yet
-    return p.Answer();
+    return ReadCommandLine(WithoutToolkitOptions(QCoreApplication::arguments()));
 }
 
 std::optional<int> ReadCommandLine(const QStringList& arguments) {

@@ -6,8 +6,9 @@
 // The program takes no arguments beyond --help and --version.
 namespace hn::ui {
 
-// Reads the command line before the window system starts, so that --help and --version work in a
-// terminal without a display. Returns the exit status when the program should end there.
+// Reads the command line before the window system starts, so that --help, --version and a wrong
+// option are answered in a terminal without a display. The toolkit's own options are passed over.
+// Returns the exit status when the program should end there.
 std::optional<int> ReadEarlyCommandLine(int& argc, char** argv);
 
 // Reads the command line left once the toolkit has taken its own options: --help and --version

@@ -17,6 +17,13 @@ SingleInstance::SingleInstance(const std::string& dataFile, QObject* parent) : Q
 SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::TakeLock() {
+    if (lockPath_.isEmpty()) {
+        reason_ = QStringLiteral(
+                      "Hidenooks cannot make sure that it runs only once, so it does not start: "
+                      "it needs a private folder for its lock file, and %1")
+                      .arg(InstanceFolderProblem());
+        return false;
+    }
     lock_ = std::make_unique<QLockFile>(lockPath_);
     lock_->setStaleLockTime(0);  // only a lock whose process has gone is stale
     if (lock_->tryLock(0)) return true;

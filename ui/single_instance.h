@@ -49,8 +49,10 @@ private:
     QLocalServer* server_ = nullptr;  // only where local sockets are used
 };
 
-// Where a copy's lock file and socket live for a name (platform rule).
+// Where a copy's lock file and socket live for a name (platform rule); empty when there is no
+// fit folder for them, and InstanceFolderProblem() then says why.
 QString InstanceLockPath(const QString& name);
 QString InstanceServerName(const QString& name);
+QString InstanceFolderProblem();
 
 }  // namespace hn::ui

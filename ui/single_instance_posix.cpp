@@ -1,27 +1,90 @@
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDeadlineTimer>
-#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
 
 #include "ui/single_instance.h"
 
 namespace hn::ui {
+namespace {
 
-// The user's runtime folder is private to them, so no one else can hold the lock or the socket.
-static QString InstanceFolder() {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+// Why `path` is no place for the lock and the socket, or nothing when it is: it must be the
+// user's own folder, not a link, that no one else may enter.
+QString Unfit(const QByteArray& path) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+    if (S_ISLNK(st.st_mode)) return QStringLiteral("it is a symbolic link");
+    if (!S_ISDIR(st.st_mode)) return QStringLiteral("it is not a folder");
+    if (st.st_uid != ::geteuid()) return QStringLiteral("it belongs to another user");
+    if ((st.st_mode & 0777) != 0700) {
+        return QStringLiteral("its mode is %1, not 0700")
+            .arg(st.st_mode & 07777, 4, 8, QChar(u'0'));
+    }
+    return {};
 }
 
-QString InstanceLockPath(const QString& name) {
-    return InstanceFolder() + QLatin1Char('/') + name + QStringLiteral(".lock");
+QByteArray CacheHome() {
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    if (cache.startsWith('/')) return cache;
+    QByteArray home = qgetenv("HOME");
+    if (!home.startsWith('/')) {
+        const passwd* entry = ::getpwuid(::geteuid());
+        if (entry) home = entry->pw_dir;
+    }
+    return home + "/.cache";
 }
 
-QString InstanceServerName(const QString& name) {
-    return InstanceFolder() + QLatin1Char('/') + name + QStringLiteral(".socket");
+struct Folder {
+    QString path;
+    QString problem;  // why there is none
+};
+
+// The user's runtime folder when it is private to them, else a private one of the program's own
+// under the user's cache folder. A shared folder would let another user hold the lock or answer.
+Folder InstanceFolder() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/') && Unfit(runtime).isEmpty())
+        return {QFile::decodeName(runtime), {}};
+    const QByteArray cache = CacheHome();
+    const QByteArray own = cache + "/hidenooks/runtime";
+    for (const QByteArray& level : {cache, cache + "/hidenooks", own}) {
+        (void)::mkdir(level.constData(), 0700);
+    }
+    const QString problem = Unfit(own);
+    if (problem.isEmpty()) return {QFile::decodeName(own), {}};
+    return {{}, QStringLiteral("\"%1\" cannot be used: %2.").arg(QFile::decodeName(own), problem)};
 }
+
+QString InFolder(const QString& name, const char* suffix) {
+    const QString folder = InstanceFolder().path;
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name + QLatin1String(suffix);
+}
+
+// The user the copy at the other end of `socket` runs as, or -1 when that cannot be told.
+long long PeerUser(qintptr socket) {
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(static_cast<int>(socket), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+        return -1;
+    }
+    return peer.uid;
+}
+
+}  // namespace
+
+QString InstanceLockPath(const QString& name) { return InFolder(name, ".lock"); }
+
+QString InstanceServerName(const QString& name) { return InFolder(name, ".socket"); }
+
+QString InstanceFolderProblem() { return InstanceFolder().problem; }
 
 namespace {
 
@@ -53,6 +116,15 @@ SingleInstance::Outcome SingleInstance::Claim() {
         QThread::msleep(50);
     }
     if (socket.state() == QLocalSocket::ConnectedState) {
+        // Only a copy of this user's may answer for the running copy.
+        if (const long long peer = PeerUser(socket.socketDescriptor()); peer != ::geteuid()) {
+            reason_ = QStringLiteral(
+                          "Hidenooks cannot make sure that it runs only once, so it does not "
+                          "start: the program answering at \"%1\" runs as another user (%2).")
+                          .arg(serverName_, peer < 0 ? QStringLiteral("unknown")
+                                                     : QStringLiteral("uid %1").arg(peer));
+            return Outcome::Refused;
+        }
         socket.write(kShow.data(), kShow.size());
         socket.flush();
         QByteArray reply;

@@ -12,6 +12,8 @@ QString InstanceLockPath(const QString& name) {
 
 QString InstanceServerName(const QString& name) { return name; }
 
+QString InstanceFolderProblem() { return {}; }
+
 SingleInstance::Outcome SingleInstance::Claim() {
     if (TakeLock()) return Outcome::First;
     if (reason_.isEmpty()) {

@@ -103,6 +103,10 @@ void ProgramTest::commandLine_data() {
         << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"),
                        QStringLiteral("--version")}
         << 0 << QStringLiteral("hidenooks 1.0.0\n") << QString();
+    QTest::newRow("toolkit options before an unknown one")
+        << QStringList{QStringLiteral("-style"), QStringLiteral("Fusion"),
+                       QStringLiteral("-reverse"), QStringLiteral("--bogus")}
+        << 2 << QString() << QStringLiteral("Unknown option 'bogus'");
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << 2 << QString()
                                     << QStringLiteral("Unknown option 'bogus'");
     QTest::newRow("unknown short option") << QStringList{QStringLiteral("-x")} << 2 << QString()
@@ -111,31 +115,39 @@ void ProgramTest::commandLine_data() {
                               << QStringLiteral("Unexpected argument '/home'");
 }
 
+// Each case ends the same with a display and without one, before the window system starts.
 void ProgramTest::commandLine() {
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    User user;
-    QProcess* program = user.Start(arguments);
-    QVERIFY(Ended(program));
-    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program->exitCode(), status);
-    const QString stdOut = QString::fromLocal8Bit(program->readAllStandardOutput());
-    const QString stdErr = QString::fromLocal8Bit(program->readAllStandardError());
-    if (status == 0 && out.endsWith(QLatin1Char('\n'))) {
-        QCOMPARE(stdOut, out);
-    } else if (!out.isEmpty()) {
-        QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
-        QVERIFY(stdOut.contains(QStringLiteral("--version")));
+    for (const bool display : {true, false}) {
+        User user;
+        if (!display) {
+            user.env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            user.env.remove(QStringLiteral("DISPLAY"));
+            user.env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        }
+        QProcess* program = user.Start(arguments);
+        QVERIFY(Ended(program));
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->exitCode(), status);
+        const QString stdOut = QString::fromLocal8Bit(program->readAllStandardOutput());
+        const QString stdErr = QString::fromLocal8Bit(program->readAllStandardError());
+        if (status == 0 && out.endsWith(QLatin1Char('\n'))) {
+            QCOMPARE(stdOut, out);
+        } else if (!out.isEmpty()) {
+            QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
+            QVERIFY(stdOut.contains(QStringLiteral("--version")));
+        }
+        if (!err.isEmpty()) {
+            QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+            QVERIFY2(stdErr.contains(QStringLiteral("Usage: ")), qPrintable(stdErr));
+            QVERIFY(stdOut.isEmpty());
+        }
+        // It ended before it started: no list was made for it.
+        QVERIFY(!fs::exists(user.dataFolder()));
     }
-    if (!err.isEmpty()) {
-        QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
-        QVERIFY2(stdErr.contains(QStringLiteral("Usage: ")), qPrintable(stdErr));
-        QVERIFY(stdOut.isEmpty());
-    }
-    // It ended before it started: no list was made for it.
-    QVERIFY(!fs::exists(user.dataFolder()));
 }
 
 void ProgramTest::secondStartBringsTheFirstCopyToTheFront() {
