@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the Windows core under Wine, the Linux build (core, windows,
-# cross checks against Wine, benchmarks compiled), and the core under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# cross checks against Wine, benchmarks compiled), the core under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the Debian package, installed and checked.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test || exit 1
@@ -63,6 +63,9 @@ counted ctest --test-dir build-test -L drives --verbose
 step "Core under AddressSanitizer and UndefinedBehaviorSanitizer"
 build_and_test build-asan "sanitizer build" -DHN_SANITIZE=ON -DHN_BUILD_UI=OFF \
     -DHN_BUILD_BENCHMARKS=OFF -DHN_WINDOWS_BUILD_DIR=
+
+step "Debian package: build, lintian, then installed with apt-get and checked (install needs root)"
+counted scripts/test-deb.sh
 
 step "Formatting"
 if ! git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror; then
