@@ -42,6 +42,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 # Build: prints the package's path last.
 build() {
@@ -56,7 +57,8 @@ fi
 
 lint() {
     local out
-    out=$(lintian -I --pedantic --display-experimental "$deb" 2>&1)
+    out=$(lintian -I --pedantic --display-experimental "$deb" 2>"$work/lintian.err")
+    grep -v 'running with root privileges' "$work/lintian.err" >&2
     echo "lintian -I --pedantic:"
     [ -z "$out" ] && echo "  (nothing)" || sed 's/^/  /' <<<"$out"
     ! grep -qE '^[EW]:' <<<"$out"
@@ -148,6 +150,8 @@ purge() {
     left=$(comm -13 <(echo "$before_paths") <(existing <<<"$packaged"))
     left+=$(find /usr /etc /var/lib/dpkg/info -name '*hidenooks*' 2>/dev/null)
     [ -z "$left" ] || { echo "left behind:" "$left" >&2; return 1; }
+    [ -f "${user_files[0]}" ] && [ -f "${user_files[1]}" ] ||
+        { echo "the window test left no list and password to keep" >&2; return 1; }
     [ "$(sha256sum "${user_files[@]}" 2>&1)" = "$user_sums" ] ||
         { echo "the user's list or password changed: $user_sums" >&2; return 1; }
 }

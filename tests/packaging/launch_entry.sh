@@ -13,6 +13,7 @@ pid=
 cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
     # Whatever the launcher started, found by the mark in its environment.
+    unset HN_LAUNCH_MARK
     grep -lzx "HN_LAUNCH_MARK=$sandbox" /proc/[0-9]*/environ 2>/dev/null |
         sed 's|/proc/\([0-9]*\)/environ|\1|' | xargs -r kill 2>/dev/null
     rm -rf "$sandbox"
@@ -20,14 +21,16 @@ cleanup() {
 trap cleanup EXIT
 export HN_LAUNCH_MARK=$sandbox
 export HOME=$sandbox XDG_CONFIG_HOME=$sandbox/config XDG_DATA_HOME=$sandbox/data
-export XDG_DATA_DIRS=$data_dir XDG_RUNTIME_DIR=$sandbox/run QT_QPA_PLATFORM=xcb
+# The system's folder too, for GTK's own settings; the entry found first is DATA_DIR's.
+export XDG_DATA_DIRS=$data_dir:/usr/share XDG_RUNTIME_DIR=$sandbox/run QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=1
 export PATH=/usr/sbin:/sbin:/bin
 [ "$(dirname "$program")" = /usr/bin ] && PATH=/usr/bin:$PATH
 unset QT_QPA_PLATFORMTHEME
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-if ! out=$(dbus-run-session -- gtk-launch hidenooks 2>&1); then
-    echo "FAIL: gtk-launch could not start the entry: $out" >&2
+# Into a file: the program started inherits the output and outlives the launcher.
+if ! dbus-run-session -- gtk-launch hidenooks >"$sandbox/launch.log" 2>&1; then
+    echo "FAIL: gtk-launch could not start the entry: $(cat "$sandbox/launch.log")" >&2
     exit 1
 fi
 # The first start opens a message titled Shadecase.
@@ -37,7 +40,7 @@ for _ in $(seq 150); do
     sleep 0.1
 done
 if [ -z "$id" ]; then
-    echo "FAIL: no window appeared after gtk-launch ($out)" >&2
+    echo "FAIL: no window appeared after gtk-launch: $(cat "$sandbox/launch.log")" >&2
     exit 1
 fi
 pid=$(xdotool getwindowpid "$id")
