@@ -55,15 +55,19 @@ if ! check "the package builds" build; then
     exit
 fi
 
+# The package and its source package (debian/ as a whole).
 lint() {
     local out
-    out=$(lintian -I --pedantic --display-experimental "$deb" 2>"$work/lintian.err")
+    mkdir "$work/source"
+    rsync -a --filter=':- .gitignore' --exclude=/.git ./ "$work/source/hidenooks/"
+    (cd "$work/source" && dpkg-source -b hidenooks >/dev/null) || return 1
+    out=$(lintian -I --pedantic --display-experimental "$deb" "$work"/source/*.dsc 2>"$work/lintian.err")
     grep -v 'running with root privileges' "$work/lintian.err" >&2
     echo "lintian -I --pedantic:"
     [ -z "$out" ] && echo "  (nothing)" || sed 's/^/  /' <<<"$out"
     ! grep -qE '^[EW]:' <<<"$out"
 }
-check "lintian: no error and no warning" lint
+check "lintian on the package and its source: no error and no warning" lint
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "skipped: installing the package needs root"
