@@ -27,18 +27,16 @@ summary() {
 
 work=$(mktemp -d)
 chmod 755 "$work"
-before_packages=
-installed=
+added=
 cleanup() {
-    if [ -n "$installed" ]; then
-        # The package and any package it brought in.
-        local added
-        added=$(comm -13 <(echo "$before_packages") <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' |
-            awk '$1 ~ /^.i/ { print $2 }' | sort))
-        # shellcheck disable=SC2086
-        [ -z "$added" ] || DEBIAN_FRONTEND=noninteractive apt-get purge -y -q \
-            -o DPkg::Lock::Timeout=600 $added >/dev/null
-    fi
+    # The package and the packages its install brought in, if still there.
+    local still
+    still=$(for package in $added; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' && echo "$package"
+    done)
+    # shellcheck disable=SC2086
+    [ -z "$still" ] || DEBIAN_FRONTEND=noninteractive apt-get purge -y -q \
+        -o DPkg::Lock::Timeout=600 $still >/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -82,16 +80,24 @@ fi
 
 export DEBIAN_FRONTEND=noninteractive
 apt() { apt-get -y -q -o DPkg::Lock::Timeout=600 "$@"; }
-before_packages=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 ~ /^.i/ { print $2 }' | sort)
+installed_packages() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 ~ /^.i/ { print $2 }' | sort; }
+before_packages=$(installed_packages)
 # The folders of the package that were there before, which purging must leave.
 existing() { while read -r path; do [ -e "$path" ] && echo "$path"; done; }
 cp "$(realpath "$deb")" "$work/"
-packaged=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' | grep -v '^$')
+packaged=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' | grep -v '^$' | sort)
 before_paths=$(existing <<<"$packaged")
+# Anything named after the program outside the package's list (a copy in /usr/local, say).
+named() { find /usr /etc /opt /var/lib/dpkg/info -name '*hidenooks*' 2>/dev/null | sort; }
+before_named=$(named)
 
 install() {
-    installed=1
-    apt install "$work/$(basename "$deb")" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; return 1; }
+    added=hidenooks
+    apt install "$work/$(basename "$deb")" >"$work/apt.log" 2>&1
+    local status=$?
+    added=$(comm -13 <(echo "$before_packages") <(installed_packages) | tr '\n' ' ')
+    [[ " $added " == *" hidenooks "* ]] || added="hidenooks $added"
+    [ "$status" -eq 0 ] || { cat "$work/apt.log" >&2; return 1; }
     dpkg-query -W -f='${Status}\n' hidenooks | grep -q 'ok installed'
 }
 if ! check "apt-get installs the package" install; then
@@ -146,14 +152,13 @@ user_sums=$(sha256sum "${user_files[@]}" 2>&1)
 purge() {
     local left
     apt purge hidenooks >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; return 1; }
-    installed=
     if dpkg-query -W -f='${Status}' hidenooks 2>/dev/null | grep -q 'ok installed'; then
         echo "still installed" >&2
         return 1
     fi
     left=$(comm -13 <(echo "$before_paths") <(existing <<<"$packaged"))
-    left+=$(find /usr /etc /var/lib/dpkg/info -name '*hidenooks*' 2>/dev/null)
-    [ -z "$left" ] || { echo "left behind:" "$left" >&2; return 1; }
+    left+=$(comm -13 <(echo "$before_named") <(named))
+    [ -z "$left" ] || { echo "left behind: $left" >&2; return 1; }
     [ -f "${user_files[0]}" ] && [ -f "${user_files[1]}" ] ||
         { echo "the window test left no list and password to keep" >&2; return 1; }
     [ "$(sha256sum "${user_files[@]}" 2>&1)" = "$user_sums" ] ||
