@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh run
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHN_BUILD_TESTS=OFF -DHN_BUILD_BENCHMARKS=OFF >/dev/null
+# The same build folder and options as the README's install commands, so installing rebuilds nothing.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DHN_BUILD_TESTS=OFF -DHN_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build --target hidenooks
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "error: no desktop session (DISPLAY and WAYLAND_DISPLAY are unset); the program needs one." >&2

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, skipping those already there.
-# Usage: scripts/setup.sh run|pictures|test|test-linux
+# Usage: scripts/setup.sh run|pictures|deb|test|test-linux
 set -euo pipefail
 
 build_packages=(build-essential cmake ninja-build pkg-config libsodium-dev qt6-base-dev qt6-svg-dev libgl-dev)
@@ -8,13 +8,17 @@ linux_test_packages=(libgtest-dev googletest libbenchmark-dev libxdamage-dev cla
                      xdotool x11-utils desktop-file-utils)
 test_packages=("${linux_test_packages[@]}" g++-mingw-w64-x86-64-posix wine64
                ntfs-3g exfat-fuse exfatprogs dpkg-dev autoconf automake libtool librsvg2-bin)
+# The Debian package: its build, lintian, and the checks of it installed.
+deb_packages=(debhelper dpkg-dev rsync lintian appstream desktop-file-utils man-db xvfb xauth xdotool
+              x11-utils libgtk-3-bin dbus-daemon)
 
 case "${1:-}" in
     run) wanted=("${build_packages[@]}") ;;
     pictures) wanted=("${build_packages[@]}" libgtest-dev xvfb xauth) ;;
-    test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-    test-linux) wanted=("${build_packages[@]}" "${linux_test_packages[@]}") ;;
-    *) echo "usage: $0 run|pictures|test|test-linux" >&2; exit 2 ;;
+    deb) wanted=("${build_packages[@]}" "${deb_packages[@]}") ;;
+    test) wanted=("${build_packages[@]}" "${test_packages[@]}" "${deb_packages[@]}") ;;
+    test-linux) wanted=("${build_packages[@]}" "${linux_test_packages[@]}" "${deb_packages[@]}") ;;
+    *) echo "usage: $0 run|pictures|deb|test|test-linux" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -3,16 +3,24 @@
 # presses sent to the X server, as a user at the keyboard would. Checks that every window gives
 # the X server its exact title, and that each window takes the keyboard itself when it appears
 # (no key is sent to a chosen window: the pointer is parked where no window is).
-# Usage: titles_test.sh PROGRAM
+# Usage: titles_test.sh PROGRAM [HOME]
+# With HOME (an empty folder), an installed program is run where it is, as a user whose home that
+# is, and the list and password it saved are left there.
 set -uo pipefail
-sandbox=$(mktemp -d)
-# A copy of its own, so that nothing is written beside the built program.
-cp "$1" "$sandbox/hidenooks"
-program=$sandbox/hidenooks
+keep=
+if [ $# -ge 2 ]; then
+    sandbox=$2 keep=1
+    program=$1
+else
+    sandbox=$(mktemp -d)
+    # A copy of its own, so that nothing is written beside the built program.
+    cp "$1" "$sandbox/hidenooks"
+    program=$sandbox/hidenooks
+fi
 pid=
 cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    rm -rf "$sandbox"
+    [ -n "$keep" ] || rm -rf "$sandbox"
 }
 trap cleanup EXIT
 export HOME=$sandbox XDG_CONFIG_HOME=$sandbox/config XDG_DATA_HOME=$sandbox/data
