@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,10 +39,16 @@ Result AppendToFile(const std::string& path,
 // Creates an empty file when `path` does not exist; an existing file is left untouched.
 Result CreateFileIfMissing(const std::string& path);
 
-// The whole file, or nullopt with `reason` set when it cannot be read, is not a regular file or
-// holds more than `limit` bytes.
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* reason = nullptr,
-                                         std::size_t limit = kReadLimit);
+// A file's bytes, or why they could not be read.
+struct FileBytes {
+    std::string bytes;
+    Result result = Result::Ok();
+    explicit operator bool() const { return result.ok(); }
+};
+
+// The whole file; refused when it cannot be read, is not a regular file or holds more than
+// `limit` bytes.
+FileBytes ReadWholeFile(const std::string& path, std::size_t limit = kReadLimit);
 
 // Removes the file at `path`, which is not a link, under the same rules as a write.
 Result RemoveFile(const std::string& path);
@@ -56,6 +61,8 @@ std::string ProgramFolder();
 
 // The platform's path separator: '/' on POSIX, '\\' on Windows.
 char PathSeparator();
+// True for a character that separates a path's parts: '/' on POSIX, '/' and '\\' on Windows.
+bool IsPathSeparator(char c);
 
 // Text of an OS error code, for messages.
 std::string SystemErrorText(int code);

@@ -9,29 +9,31 @@
 #include <filesystem>
 
 #include "common/platform_files.h"
+#include "common/platform_files_common.h"
 #include "common/platform_files_temp.h"
 #include "common/resolve_posix.h"
 
 namespace hn {
 namespace {
 
+using files::BaseOf;
+using files::Failure;
+using files::NotRegular;
+using files::ParentOf;
+using files::TooLarge;
+
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-std::string ParentOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-Result Failure(const std::string& what, const std::string& path, int code) {
-    return Result::Fail(what + " \"" + path + "\": " + SystemErrorText(code));
-}
-
-Result NotRegular(const std::string& what, const std::string& path) {
-    return Result::Fail(what + " \"" + path + "\": it is not a regular file");
+bool WriteAll(int fd, std::string_view bytes, int* error) {
+    return files::WriteAll(bytes, error, [fd](std::string_view rest, int* failed) -> long long {
+        for (;;) {
+            const ssize_t n = ::write(fd, rest.data(), rest.size());
+            if (n >= 0 || errno != EINTR) {
+                if (n < 0) *failed = errno;
+                return n;
+            }
+        }
+    });
 }
 
 class Fd {
@@ -57,19 +59,6 @@ public:
 private:
     int fd_;
 };
-
-bool WriteAll(int fd, std::string_view bytes, int* error) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            *error = errno;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 // Reads from the start of `fd` until its end; false with `error` set (EFBIG past `limit`).
 bool ReadAll(int fd, std::size_t sizeHint, std::size_t limit, std::string& bytes, int* error) {
@@ -97,11 +86,6 @@ bool ReadAll(int fd, std::size_t sizeHint, std::size_t limit, std::string& bytes
 // Root may write anything, but a file nobody may write is left alone as on Windows.
 Result ReadOnly(const std::string& path) {
     return Result::Fail("Cannot write \"" + path + "\": the file is read-only");
-}
-
-std::string TooLarge(const std::string& path, std::size_t limit) {
-    return "Cannot read \"" + path + "\": it is larger than the " + std::to_string(limit >> 20) +
-           " MiB a file of this kind may hold";
 }
 
 // Reads the whole regular file open at `fd` into `bytes`, refusing one beyond `limit` bytes, and
@@ -284,23 +268,20 @@ Result CreateFileIfMissing(const std::string& path) {
     return Result::Ok();
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* reason,
-                                         std::size_t limit) {
-    auto fail = [&](std::string text) -> std::optional<std::string> {
-        if (reason) *reason = std::move(text);
-        return std::nullopt;
-    };
+FileBytes ReadWholeFile(const std::string& path, std::size_t limit) {
+    FileBytes out;
     resolve::Target target;
-    if (Result r = resolve::Resolve(path, "Cannot open", target); !r) return fail(r.reason());
-    if (!target.exists) return fail(Failure("Cannot open", path, ENOENT).reason());
-    Result why = Result::Ok();
-    const Fd fd(resolve::OpenResolved(path, "Cannot open", target, O_RDONLY | kOpenFlags, &why));
-    if (fd.get() < 0) return fail(why.reason());
-    std::string bytes;
-    if (Result read = ReadOpened(fd.get(), path, limit, false, bytes); !read) {
-        return fail(read.reason());
+    if (out.result = resolve::Resolve(path, "Cannot open", target); !out.result) return out;
+    if (!target.exists) {
+        out.result = Failure("Cannot open", path, ENOENT);
+        return out;
     }
-    return bytes;
+    const Fd fd(
+        resolve::OpenResolved(path, "Cannot open", target, O_RDONLY | kOpenFlags, &out.result));
+    if (fd.get() < 0) return out;
+    out.result = ReadOpened(fd.get(), path, limit, false, out.bytes);
+    if (!out.result) out.bytes.clear();
+    return out;
 }
 
 Result RemoveFile(const std::string& path) {
@@ -326,6 +307,8 @@ std::string ProgramFolder() {
 }
 
 char PathSeparator() { return '/'; }
+
+bool IsPathSeparator(char c) { return c == '/'; }
 
 std::string SystemErrorText(int code) { return std::strerror(code); }
 

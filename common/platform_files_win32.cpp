@@ -6,66 +6,44 @@
 #include <string>
 
 #include "common/platform_files.h"
+#include "common/platform_files_common.h"
 #include "common/platform_files_temp.h"
 
 namespace hn {
 namespace {
 
-std::string ParentOf(const std::string& path) {
-    const auto slash = path.find_last_of("\\/");
-    if (slash == std::string::npos) return ".";
-    return path.substr(0, slash);
-}
+using files::BaseOf;
+using files::Failure;
+using files::NotRegular;
+using files::ParentOf;
+using files::TooLarge;
 
 int LastError() { return static_cast<int>(GetLastError()); }
 
-Result Failure(const std::string& what, const std::string& path, int code) {
-    return Result::Fail(what + " \"" + path + "\": " + SystemErrorText(code));
-}
-
 bool WriteAll(HANDLE file, std::string_view bytes, int* error) {
-    while (!bytes.empty()) {
+    return files::WriteAll(bytes, error, [file](std::string_view rest, int* failed) -> long long {
         const DWORD chunk =
-            bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
+            rest.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(rest.size());
         DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) {
-            *error = LastError();
-            return false;
+        if (!WriteFile(file, rest.data(), chunk, &written, nullptr)) {
+            *failed = LastError();
+            return -1;
         }
-        bytes.remove_prefix(written);
-    }
-    return true;
+        return written;
+    });
 }
 
-std::string BaseOf(const std::string& path) {
-    const auto slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-Result NotRegular(const std::string& what, const std::string& path) {
-    return Result::Fail(what + " \"" + path + "\": it is not a regular file");
-}
-
-std::string TooLarge(const std::string& path, std::size_t limit) {
-    return "Cannot read \"" + path + "\": it is larger than the " + std::to_string(limit >> 20) +
-           " MiB a file of this kind may hold";
-}
-
-// Reads `file` from its start; false with `reason` set.
-bool ReadAll(HANDLE file, const std::string& path, std::size_t limit, std::string& bytes,
-             std::string* reason) {
+// Reads `file` from its start into `bytes`.
+Result ReadAll(HANDLE file, const std::string& path, std::size_t limit, std::string& bytes) {
     if (GetFileType(file) != FILE_TYPE_DISK) {
-        *reason = NotRegular("Cannot read", path).reason();
-        return false;
+        return NotRegular("Cannot read", path);
     }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file, &size)) {
-        *reason = Failure("Cannot read", path, LastError()).reason();
-        return false;
+        return Failure("Cannot read", path, LastError());
     }
     if (static_cast<std::uint64_t>(size.QuadPart) > limit) {
-        *reason = TooLarge(path, limit);
-        return false;
+        return Result::Fail(TooLarge(path, limit));
     }
     bytes.resize(
         std::min(std::max<std::size_t>(static_cast<std::size_t>(size.QuadPart), 4096), limit) + 1);
@@ -82,18 +60,16 @@ bool ReadAll(HANDLE file, const std::string& path, std::size_t limit, std::strin
         if (!ReadFile(file, bytes.data() + used,
                       room > 0x40000000u ? 0x40000000u : static_cast<DWORD>(room), &read,
                       nullptr)) {
-            *reason = Failure("Cannot read", path, LastError()).reason();
-            return false;
+            return Failure("Cannot read", path, LastError());
         }
         if (read == 0) break;
         used += read;
     }
     if (used > limit) {
-        *reason = TooLarge(path, limit);
-        return false;
+        return Result::Fail(TooLarge(path, limit));
     }
     bytes.resize(used);
-    return true;
+    return Result::Ok();
 }
 
 }  // namespace
@@ -152,10 +128,9 @@ Result AppendToFile(const std::string& path,
     if (file == INVALID_HANDLE_VALUE) return Failure("Cannot open", path, LastError());
     const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
     std::string bytes;
-    std::string reason;
-    if (!ReadAll(file, path, limit, bytes, &reason)) {
+    if (Result read = ReadAll(file, path, limit, bytes); !read) {
         CloseHandle(file);
-        return Result::Fail(reason);
+        return read;
     }
     const std::string extra = tail(bytes);
     bool ok = true;
@@ -189,22 +164,19 @@ Result CreateFileIfMissing(const std::string& path) {
     return disk ? Result::Ok() : NotRegular("Cannot open", path);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* reason,
-                                         std::size_t limit) {
-    std::string ignored;
-    if (!reason) reason = &ignored;
+FileBytes ReadWholeFile(const std::string& path, std::size_t limit) {
+    FileBytes out;
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        *reason = "Cannot open \"" + path + "\": " + SystemErrorText(LastError());
-        return std::nullopt;
+        out.result = Failure("Cannot open", path, LastError());
+        return out;
     }
-    std::string bytes;
-    const bool ok = ReadAll(file, path, limit, bytes, reason);
+    out.result = ReadAll(file, path, limit, out.bytes);
     CloseHandle(file);
-    if (!ok) return std::nullopt;
-    return bytes;
+    if (!out.result) out.bytes.clear();
+    return out;
 }
 
 Result RemoveFile(const std::string& path) {
@@ -235,6 +207,8 @@ std::string ProgramFolder() {
 }
 
 char PathSeparator() { return '\\'; }
+
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::string SystemErrorText(int code) {
     char* text = nullptr;

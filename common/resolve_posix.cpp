@@ -10,15 +10,14 @@
 #include <vector>
 
 #include "common/platform_files.h"
+#include "common/platform_files_common.h"
 
 namespace hn::resolve {
 namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel allows
 
-Result Failure(const std::string& what, const std::string& path, int code) {
-    return Result::Fail(what + " \"" + path + "\": " + SystemErrorText(code));
-}
+using files::Failure;
 
 bool Shared(const struct stat& folder) { return (folder.st_mode & (S_ISVTX | S_IWOTH)) != 0; }
 
