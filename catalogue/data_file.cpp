@@ -29,10 +29,8 @@ PreparedDataFile PrepareDataFile(const DataFileLocation& where) {
         (void)WriteFileAtomically(where.path, {}, 0600);
         return out;
     }
-    std::string reason;
-    const auto bytes = ReadWholeFile(where.formerPath, &reason);
-    Result copied =
-        bytes ? WriteFileAtomically(where.path, *bytes, 0600) : Result::Fail(std::move(reason));
+    const FileBytes former = ReadWholeFile(where.formerPath);
+    Result copied = former ? WriteFileAtomically(where.path, former.bytes, 0600) : former.result;
     if (!copied) {
         out.path = where.formerPath;
         out.problem = std::move(copied);

@@ -206,10 +206,9 @@ std::string SerializeFolderList(const FolderTable& table) {
 
 Result LoadFolderList(FolderTable& table, const std::string& file) {
     table.Clear();
-    std::string reason;
-    auto bytes = ReadWholeFile(file, &reason);
-    if (!bytes) return Result::Fail(reason);
-    return ParseFolderList(std::move(*bytes), table);  // the table keeps the bytes as read
+    FileBytes read = ReadWholeFile(file);
+    if (!read) return read.result;
+    return ParseFolderList(std::move(read.bytes), table);  // the table keeps the bytes as read
 }
 
 Result SaveFolderList(const FolderTable& table, const std::string& file) {

@@ -97,24 +97,23 @@ Result ListHiddenName(const std::string& folder, std::string_view name) {
 
 Result UnlistHiddenName(const std::string& folder, std::string_view name) {
     const std::string file = HiddenListFile(folder);
-    std::string reason;
-    auto content = ReadWholeFile(file, &reason, kHiddenListLimit);
+    FileBytes content = ReadWholeFile(file, kHiddenListLimit);
     if (!content) {
         if (IsAbsent(file)) return Result::Ok();
-        return Result::Fail(reason);
+        return content.result;
     }
-    if (!HasLine(*content, name)) return Result::Ok();
-    DropLines(*content, name);
+    if (!HasLine(content.bytes, name)) return Result::Ok();
+    DropLines(content.bytes, name);
     std::error_code error;
-    if (content->empty() && !std::filesystem::is_symlink(file, error)) {
+    if (content.bytes.empty() && !std::filesystem::is_symlink(file, error)) {
         return RemoveFile(file);
     }
-    return WriteFileAtomically(file, *content, 0644);
+    return WriteFileAtomically(file, content.bytes, 0644);
 }
 
 bool IsHiddenNameListed(const std::string& folder, std::string_view name) {
-    const auto content = ReadWholeFile(HiddenListFile(folder), nullptr, kHiddenListLimit);
-    return content && HasLine(*content, name);
+    const FileBytes content = ReadWholeFile(HiddenListFile(folder), kHiddenListLimit);
+    return content && HasLine(content.bytes, name);
 }
 
 }  // namespace hn

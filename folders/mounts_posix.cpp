@@ -51,7 +51,7 @@ std::string CurrentFolder() {
 }  // namespace
 
 Mounts Mounts::Current() {
-    Mounts mounts = Parse(ReadWholeFile("/proc/self/mountinfo").value_or(std::string()));
+    Mounts mounts = Parse(ReadWholeFile("/proc/self/mountinfo").bytes);
     // An exFAT stick on FUSE costs the pass nothing once it is known not to be NTFS.
     bool any = false;
     for (Mount& mount : mounts.candidates_) any |= mount.probed != 0 && mounts.IsNtfs(mount);

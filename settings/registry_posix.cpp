@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "common/hex.h"
 #include "common/platform_files.h"
@@ -193,23 +194,22 @@ std::string ConfigHome() {
 
 // The saved store; absent, unreadable or damaged, it reads as empty.
 Store Load() {
-    const auto text = ReadWholeFile(StoreLocation(), nullptr, kStoreLimit);
+    const FileBytes text = ReadWholeFile(StoreLocation(), kStoreLimit);
     if (!text) return {};
-    return Parse(*text).value_or(Store{});
+    return Parse(text.bytes).value_or(Store{});
 }
 
 // The saved store before a change. One that exists but cannot be read fails, so the change does
 // not overwrite settings it never saw; a damaged one is replaced.
 long LoadForChange(Store& store) {
     const std::string path = StoreLocation();
-    std::string reason;
-    const auto text = ReadWholeFile(path, &reason, kStoreLimit);
+    const FileBytes text = ReadWholeFile(path, kStoreLimit);
     if (!text) {
-        if (!IsAbsent(path)) return StoreFailed(CauseOf(reason, path));
+        if (!IsAbsent(path)) return StoreFailed(CauseOf(text.result.reason(), path));
         store = {};
         return kSuccess;
     }
-    store = Parse(*text).value_or(Store{});
+    store = Parse(text.bytes).value_or(Store{});
     return kSuccess;
 }
 

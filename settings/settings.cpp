@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "common/text.h"

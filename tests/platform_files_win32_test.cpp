@@ -67,10 +67,11 @@ TEST(ReadWholeFileOnWindows, RefusesFilesBeyondTheLimit) {
     test::Sandbox sandbox;
     const std::string file = sandbox.path("Hn.mhn");
     test::WriteFile(file, "0123456789");
-    std::string reason;
-    EXPECT_FALSE(ReadWholeFile(file, &reason, 9).has_value());
-    EXPECT_NE(reason.find("larger than"), std::string::npos) << reason;
-    EXPECT_EQ(ReadWholeFile(file, &reason, 10), "0123456789");
+    const FileBytes tooLarge = ReadWholeFile(file, 9);
+    EXPECT_FALSE(tooLarge);
+    EXPECT_NE(tooLarge.result.reason().find("larger than"), std::string::npos)
+        << tooLarge.result.reason();
+    EXPECT_EQ(ReadWholeFile(file, 10).bytes, "0123456789");
 }
 
 TEST(ProgramFolderOnWindows, IsTheFolderOfTheRunningProgram) {
