@@ -6,6 +6,11 @@
 
 namespace hn {
 
+Result MakePrivateFolder(const std::string& folder) {
+    return ForEachFolderLevel(folder,
+                              [](const std::string& level) { return MakeFolder(level, 0700); });
+}
+
 PreparedDataFile PrepareDataFile(const DataFileLocation& where) {
     namespace fs = std::filesystem;
     PreparedDataFile out{where.path};

@@ -32,21 +32,4 @@ DataFileLocation UserDataFileLocation() {
     return {folder + "/" + std::string(kDataFileName), folder, DefaultDataFilePath()};
 }
 
-Result MakePrivateFolder(const std::string& folder) {
-    for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
-        const std::string level = folder.substr(0, end);
-        if (!level.empty() && ::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) {
-            return Result::Fail("Cannot create the folder \"" + level +
-                                "\": " + SystemErrorText(errno));
-        }
-        if (end == std::string::npos) break;
-    }
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        return Result::Fail("Cannot create the folder \"" + folder +
-                            "\": " + SystemErrorText(ENOTDIR));
-    }
-    return Result::Ok();
-}
-
 }  // namespace hn

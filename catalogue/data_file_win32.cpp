@@ -75,11 +75,4 @@ DataFileLocation UserDataFileLocation() {
     return {folder + "\\" + std::string(kDataFileName), folder, former};
 }
 
-Result MakePrivateFolder(const std::string& folder) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return Result::Fail("Cannot create the folder \"" + folder + "\": " + ec.message());
-    return Result::Ok();
-}
-
 }  // namespace hn

@@ -39,3 +39,32 @@ std::string TooLarge(const std::string& path, std::size_t limit) {
 }
 
 }  // namespace hn::files
+
+namespace hn {
+
+Result ForEachFolderLevel(const std::string& path,
+                          const std::function<Result(const std::string& level)>& level) {
+    const char separator = PathSeparator();
+    // The file system root, where there is one, is the first element and is walked as a whole.
+    const std::string root = RootPrefix(path);
+    std::string body = path;
+    if (body.size() > root.size() && body.back() == separator) body.pop_back();
+
+    if (!root.empty()) {
+        if (Result done = level(root); !done) return done;
+        if (body.size() <= root.size()) return Result::Ok();
+    }
+    std::string running = root;
+    for (std::size_t start = root.size();;) {
+        const std::size_t end = body.find(separator, start);
+        const std::string_view element = std::string_view(body).substr(
+            start, end == std::string::npos ? std::string::npos : end - start);
+        if (!running.empty() && running != root) running += separator;
+        running += element;
+        if (Result done = level(running); !done) return done;
+        if (end == std::string::npos) return Result::Ok();
+        start = end + 1;
+    }
+}
+
+}  // namespace hn

@@ -61,6 +61,17 @@ std::string ProgramFolder();
 
 // The platform's path separator: '/' on POSIX, '\\' on Windows.
 char PathSeparator();
+// The part of `path` that names the file system's root and is walked as one element
+// ("/" for an absolute POSIX path); empty where the first element is the drive itself.
+std::string RootPrefix(const std::string& path);
+
+// Calls `level` for each level of `path` from the top down (the root first, where there is one),
+// each time with the path up to that level, until one fails. Empty elements are kept.
+Result ForEachFolderLevel(const std::string& path,
+                          const std::function<Result(const std::string& level)>& level);
+// Creates one folder with `mode` (POSIX), or finds it already there.
+Result MakeFolder(const std::string& path, unsigned mode);
+
 // True for a character that separates a path's parts: '/' on POSIX, '/' and '\\' on Windows.
 bool IsPathSeparator(char c);
 

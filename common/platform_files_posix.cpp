@@ -310,6 +310,20 @@ char PathSeparator() { return '/'; }
 
 bool IsPathSeparator(char c) { return c == '/'; }
 
+std::string RootPrefix(const std::string& path) {
+    return !path.empty() && path.front() == '/' ? "/" : std::string();
+}
+
+Result MakeFolder(const std::string& path, unsigned mode) {
+    if (::mkdir(path.c_str(), mode & 07777) == 0) return Result::Ok();
+    const int error = errno;
+    struct stat st {};
+    if (error == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        return Result::Ok();
+    }
+    return Failure("Cannot create the folder", path, error == EEXIST ? ENOTDIR : error);
+}
+
 std::string SystemErrorText(int code) { return std::strerror(code); }
 
 }  // namespace hn

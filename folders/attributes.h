@@ -49,8 +49,5 @@ Result SetFileAttributes(const std::string& path, std::uint32_t word);
 bool PathFileExists(const std::string& path);
 // Creates one folder level; fails when it exists or its parent is missing.
 Result CreateDirectory(const std::string& path);
-// The part of `path` that names the file system's root and is walked as one element
-// ("/" for an absolute POSIX path); empty where the first element is the drive itself.
-std::string RootPrefix(const std::string& path);
 
 }  // namespace hn::attr

@@ -245,8 +245,4 @@ Result CreateDirectory(const std::string& path) {
     return Result::Ok();
 }
 
-std::string RootPrefix(const std::string& path) {
-    return !path.empty() && path.front() == '/' ? "/" : std::string();
-}
-
 }  // namespace hn::attr

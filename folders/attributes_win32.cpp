@@ -47,6 +47,5 @@ Result CreateDirectory(const std::string& path) {
 }
 
 // The drive ("D:") is the first element and is walked like any other.
-std::string RootPrefix(const std::string&) { return {}; }
 
 }  // namespace hn::attr

@@ -44,34 +44,9 @@ MadeFolder MakeHiddenFolder(const std::string& path) {
     }
     const std::string head = attr::ActingPath(path);
 
-    const char separator = PathSeparator();
-    // The file system root, where there is one, is the first element and is walked as a whole.
-    const std::string root = attr::RootPrefix(head);
-    std::string body = head;
-    if (body.size() > root.size() && body.back() == separator) body.pop_back();
-
-    std::string running = root;
-    auto ensureLevel = [](const std::string& level) {
+    out.made = ForEachFolderLevel(head, [](const std::string& level) {
         return FolderExists(level) ? Result::Ok() : attr::CreateDirectory(level);
-    };
-    if (!root.empty()) out.made = ensureLevel(root);
-    if (out.made && (body.size() > root.size() || root.empty())) {
-        std::size_t start = root.size();
-        for (;;) {
-            const std::size_t end = body.find(separator, start);
-            const std::string_view element = std::string_view(body).substr(
-                start, end == std::string::npos ? std::string::npos : end - start);
-            if (running.empty() || running == root) {
-                running += element;
-            } else {
-                running += separator;
-                running += element;
-            }
-            out.made = ensureLevel(running);
-            if (!out.made || end == std::string::npos) break;
-            start = end + 1;
-        }
-    }
+    });
     if (out.made) out.hidden = attr::SetFileAttributes(head, kHidingWord);
     return out;
 }
