@@ -1,7 +1,7 @@
 #include <QWidget>
 
-#include "ui/shell32.h"
 #include "ui/native_shell.h"
+#include "ui/shell32.h"
 
 namespace hn::ui::native {
 
@@ -10,6 +10,6 @@ std::string BrowseForFolder(QWidget* owner) {
     return hn::shell::BrowseForFolder(handle);  // a drive root keeps its backslash
 }
 
-bool OpenFolder(const std::string& path, const QString&) { return hn::shell::OpenFolder(0, path); }
+bool OpenFolder(const std::string& path) { return hn::shell::OpenFolder(0, path); }
 
 }  // namespace hn::ui::native
