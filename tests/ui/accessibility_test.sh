@@ -2,7 +2,8 @@
 # Runs the real program on an X display and reads its windows over AT-SPI, as a screen reader
 # does: the roles and names of the windows, buttons and drive list, and the names of the items
 # in Select Folder's folder list (the name alone, whatever its level; a name that is not UTF-8
-# escaped). Driven by key presses. Exits 77 (skipped) where AT-SPI is missing.
+# escaped), and the message Open Folder gives when no file manager can be started. Driven by key
+# presses. Exits 77 (skipped) where AT-SPI is missing.
 # Usage: accessibility_test.sh PROGRAM   (inside an X display, e.g. under xvfb-run)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -106,12 +107,23 @@ kill -0 "$pid" 2>/dev/null && fail "the program did not end" && kill "$pid"
 wait "$pid" 2>/dev/null
 pid=
 
-# A later start: the password window is a dialog.
+# A later start: the password window is a dialog. With a listed folder and no file manager to
+# start (no desktop named, no xdg-open), Open Folder says so in a message naming the folder.
+printf '%s\r\n\r\n' "$sandbox/top/alpha" >"$XDG_DATA_HOME/hidenooks/Hn.mhn"
+mkdir "$sandbox/nothing"
 xdotool mousemove 0 0
-"$program" &
+env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID \
+    PATH="$sandbox/nothing" "$program" &
 pid=$!
 window "Enter Password" >/dev/null || fail "the password window did not open"
 expect_tree "dialog: Enter Password" "password text: Enter Password" "push button: OK"
+typed nook && keys Return
+window Hidenooks >/dev/null || fail "the main window did not open again"
+# Close, the list (Home selects its first row), Create New Folder, Open Folder.
+sleep 0.5 && keys Tab Tab Home Tab Tab space
+window Shadecase >/dev/null || fail "no message when no file manager could be started"
+expect_tree "alert: Shadecase" \
+    "label: No file manager could be started to show the folder below.\n\n$sandbox/top/alpha"
 
 [ "$failures" -eq 0 ] && echo "accessibility tree as expected" && exit 0
 exit 1

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Prints the accessibility tree of the program with process id PID, as a screen reader sees it
-over AT-SPI: one line per object, indented by depth, "role: name"."""
+over AT-SPI: one line per object, indented by depth, "role: name" (a line break in a name as \\n)."""
 import sys
 
 import pyatspi
@@ -8,7 +8,8 @@ import pyatspi
 
 def dump(node, depth, out):
     try:
-        out.append("  " * depth + node.getRoleName() + ": " + (node.name or ""))
+        name = (node.name or "").replace("\n", "\\n")
+        out.append("  " * depth + node.getRoleName() + ": " + name)
         for i in range(node.childCount):
             child = node.getChildAtIndex(i)
             if child is not None:
