@@ -2,8 +2,9 @@
 # Runs the real program on an X display and reads its windows over AT-SPI, as a screen reader
 # does: the roles and names of the windows, buttons and drive list, and the names of the items
 # in Select Folder's folder list (the name alone, whatever its level; a name that is not UTF-8
-# escaped), and the message Open Folder gives when no file manager can be started. Driven by key
-# presses. Exits 77 (skipped) where AT-SPI is missing.
+# escaped), and the message Open Folder gives when no file manager can be started; then what Open
+# Folder hands a file manager for a name that is not UTF-8. Driven by key presses. Exits 77
+# (skipped) where AT-SPI is missing.
 # Usage: accessibility_test.sh PROGRAM   (inside an X display, e.g. under xvfb-run)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -124,6 +125,28 @@ sleep 0.5 && keys Tab Tab Home Tab Tab space
 window Shadecase >/dev/null || fail "no message when no file manager could be started"
 expect_tree "alert: Shadecase" \
     "label: No file manager could be started to show the folder below.\n\n$sandbox/top/alpha"
+
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+
+# A third start, with a file manager that records what it is given: Open Folder on a folder whose
+# name is not UTF-8 hands over its exact bytes, percent-encoded.
+printf '%s\r\n\r\n' "$sandbox/top/$(printf 'nook\xff')" >"$XDG_DATA_HOME/hidenooks/Hn.mhn"
+mkdir "$sandbox/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >"%s/opened"\n' "$sandbox" >"$sandbox/bin/xdg-open"
+chmod +x "$sandbox/bin/xdg-open"
+xdotool mousemove 0 0
+env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID \
+    PATH="$sandbox/bin" "$program" &
+pid=$!
+window "Enter Password" >/dev/null && typed nook && keys Return
+window Hidenooks >/dev/null || fail "the main window did not open a third time"
+expect_tree 'table cell: '"$sandbox"'/top/nook\xFF'
+sleep 0.5 && keys Tab Tab Home Tab Tab space
+for _ in $(seq 50); do [ -s "$sandbox/opened" ] && break; sleep 0.1; done
+opened=$(cat "$sandbox/opened" 2>/dev/null)
+[ "$opened" = "file://$sandbox/top/nook%FF" ] || fail "Open Folder handed over \"$opened\""
+[ "$opened" = "file://$sandbox/top/nook%FF" ] && echo "ok: Open Folder handed over $opened"
 
 [ "$failures" -eq 0 ] && echo "accessibility tree as expected" && exit 0
 exit 1
