@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "ui/folder_names.h"
 #include "ui/shell.h"
 
 namespace hn::ui {
@@ -20,17 +23,45 @@ QIcon Untinted(const QIcon& icon, qreal pixelRatio) {
     return plain;
 }
 
+// Indents each row by its level, so that the item's text stays the name alone.
+class LevelIndent : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem indented(option);
+        indented.rect.setLeft(option.rect.left() + Indent(option, index));
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(Indent(option, index), 0);
+    }
+
+private:
+    static int Indent(const QStyleOptionViewItem& option, const QModelIndex& index) {
+        // Two spaces' width per level.
+        return index.data(DirList::kDepthRole).toInt() * 2 *
+               option.fontMetrics.horizontalAdvance(QLatin1Char(' '));
+    }
+};
+
+QByteArray Bytes(const std::string& text) {
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 }  // namespace
 
 DirList::DirList(QWidget* parent) : QListWidget(parent) {
     setUniformItemSizes(true);
     setIconSize(QSize(16, 16));
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new LevelIndent(this));
     connect(this, &QListWidget::itemDoubleClicked, this, &DirList::Enter);
 }
 
 void DirList::Enter(QListWidgetItem* item) {
-    if (item) setPath(item->data(Qt::UserRole).toString());
+    if (item) setFolder(item->data(kFolderRole).toByteArray().toStdString());
 }
 
 void DirList::keyPressEvent(QKeyEvent* event) {
@@ -42,50 +73,49 @@ void DirList::keyPressEvent(QKeyEvent* event) {
     QListWidget::keyPressEvent(event);
 }
 
-bool DirList::setPath(const QString& folder) {
-    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
-    QDir dir(clean);
-    if (!dir.exists() || !dir.isReadable()) return false;
-    const QStringList subfolders =
-        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                      QDir::Name | QDir::IgnoreCase);
+bool DirList::setPath(const QString& folder) { return setFolder(names::Absolute(folder)); }
+
+bool DirList::setFolder(const std::string& folder) {
+    if (folder.empty()) return false;
+    std::optional<std::vector<std::string>> subfolders = names::Subfolders(folder);
+    if (!subfolders) return false;
+    std::vector<std::pair<QString, std::string>> shown;  // sorted by the name shown
+    for (std::string& name : *subfolders) shown.emplace_back(PathToQt(name), std::move(name));
+    std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
+        const int order = a.first.compare(b.first, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a.second < b.second;
+    });
 
     clear();
     const QIcon open = Untinted(style()->standardIcon(QStyle::SP_DirOpenIcon), devicePixelRatioF());
     const QIcon closed = Untinted(style()->standardIcon(QStyle::SP_DirIcon), devicePixelRatioF());
-    // The chain of ancestors: "/", then each level down to the folder itself.
-    QStringList levels;
-    for (QString p = clean; !p.isEmpty();) {
-        levels.prepend(p);
-        if (QDir(p).isRoot()) break;
-        const QString up = QDir::cleanPath(p + QStringLiteral("/.."));
-        if (up == p) break;
-        p = up;
-    }
+    const auto add = [this](const QIcon& icon, const QString& name, const std::string& path,
+                            int depth) {
+        auto* item = new QListWidgetItem(icon, name, this);
+        item->setData(Qt::UserRole, PathToQt(path));
+        item->setData(kFolderRole, Bytes(path));
+        item->setData(kDepthRole, depth);
+        return item;
+    };
+    // The chain of ancestors: the root, then each level down to the folder itself.
     int depth = 0;
     QListWidgetItem* current = nullptr;
-    for (const QString& level : levels) {
-        const QString name = QDir(level).isRoot() ? ShownPath(level) : QDir(level).dirName();
-        auto* item = new QListWidgetItem(open, QString(depth * 2, QLatin1Char(' ')) + name, this);
-        item->setData(Qt::UserRole, level);
-        current = item;
-        ++depth;
+    for (const std::string& level : names::Levels(folder)) {
+        current = add(open, ShownPath(PathToQt(names::LevelName(level))), level, depth++);
     }
-    const QString base = clean.endsWith(QLatin1Char('/')) ? clean : clean + QLatin1Char('/');
-    for (const QString& name : subfolders) {
-        auto* item = new QListWidgetItem(closed, QString(depth * 2, QLatin1Char(' ')) + name, this);
-        item->setData(Qt::UserRole, base + name);
-    }
+    const std::string base = folder.back() == '/' ? folder : folder + '/';
+    for (const auto& [name, bytes] : shown) add(closed, name, base + bytes, depth);
     setCurrentItem(current);
-    const bool changed = clean != path_;
-    path_ = clean;
-    if (changed) emit pathChanged(path_);
+    const bool changed = folder != folder_;
+    folder_ = folder;
+    if (changed) emit pathChanged(path());
     return true;
 }
 
 FolderSelect::FolderSelect(hn::FolderList& list, QWidget* parent)
     : FixedDialog(parent, Qt::WindowCloseButtonHint, 7320, 6120, Exit::Anyway, Place::BySystem),
       list_(list) {
+    InstallAccessibleRoles();
     setObjectName(QStringLiteral("FolderSelect"));
     setWindowTitle(QStringLiteral("Select Folder"));
     setAccessibleName(windowTitle());
@@ -93,7 +123,7 @@ FolderSelect::FolderSelect(hn::FolderList& list, QWidget* parent)
 
     XPFrame201 = new XPFrame(this, QStringLiteral("XPFrame201"), QStringLiteral("Select Folder"));
     PlaceTw(XPFrame201, 120, 120, 7092, 5412);
-    Drive1 = new QComboBox(XPFrame201);
+    Drive1 = new DriveList(XPFrame201);
     Drive1->setObjectName(QStringLiteral("Drive1"));
     PlaceTw(Drive1, 240, 360, 3132, 288);
     XPButton203 = MakeButton(XPFrame201, QStringLiteral("XPButton203"), QString());
@@ -101,7 +131,7 @@ FolderSelect::FolderSelect(hn::FolderList& list, QWidget* parent)
     XPButton203->setIcon(NewFolderIcon());
     XPButton203->setIconSize(QSize(16, 16));
     XPButton203->setToolTip(QStringLiteral("Create"));
-    XPButton203->setAccessibleName(QStringLiteral("Create"));
+    XPButton203->setAccessibleName(QStringLiteral("New folder"));
     XPLabel201 = new QLabel(QStringLiteral("New Folder Name"), XPFrame201);
     XPLabel201->setObjectName(QStringLiteral("XPLabel201"));
     XPLabel201->setAutoFillBackground(true);
@@ -143,11 +173,8 @@ FolderSelect::FolderSelect(hn::FolderList& list, QWidget* parent)
     if (!Dir1->setPath(QDir::currentPath()) && !Dir1->setPath(QDir::homePath())) {
         Dir1->setPath(QStringLiteral("/"));
     }
-    connect(Dir1, &DirList::pathChanged, this, [this](const QString& path) {
-        const QString root = QStorageInfo(path).rootPath();
-        lastFolderOn_[root] = path;
-    });
-    lastFolderOn_[QStorageInfo(Dir1->path()).rootPath()] = Dir1->path();
+    connect(Dir1, &DirList::pathChanged, this, [this] { RememberFolder(); });
+    RememberFolder();
 
     connect(Drive1, &QComboBox::activated, this, &FolderSelect::ChooseDrive);
     connect(XPButton205, &QPushButton::clicked, this, &FolderSelect::Create);
@@ -176,13 +203,17 @@ void FolderSelect::FillDrives() {
     Drive1->setCurrentIndex(driveIndex_);
 }
 
+void FolderSelect::RememberFolder() {
+    lastFolderOn_[QStorageInfo(Dir1->path()).rootPath()] = Dir1->folder();
+}
+
 void FolderSelect::ChooseDrive(int index) {
     if (index < 0 || index >= Drive1->count()) return;
     const QString root = Drive1->itemData(index).toString();
     Drive1->setCurrentIndex(index);
     const auto last = lastFolderOn_.find(root);
-    const QString folder = last != lastFolderOn_.end() ? last->second : root;
-    if (!QDir(root).isReadable() || !(Dir1->setPath(folder) || Dir1->setPath(root))) {
+    const bool shown = last != lastFolderOn_.end() ? Dir1->setFolder(last->second) : false;
+    if (!QDir(root).isReadable() || !(shown || Dir1->setPath(root))) {
         ShowMessage(this, QStringLiteral("The volume %1 cannot be read.").arg(ShownPath(root)));
         Drive1->setCurrentIndex(driveIndex_);  // the previous choice stays
         return;
@@ -192,17 +223,18 @@ void FolderSelect::ChooseDrive(int index) {
 
 void FolderSelect::Create() {
     // One separator between the shown folder and the name, and one at the end.
-    QString base = Dir1->path();
-    if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
+    std::string target = Dir1->folder();
+    if (target.empty() || target.back() != '/') target += '/';
     const QString name = XPText201->text();
-    QString target = base + name;
-    if (!target.endsWith(QLatin1Char('/'))) target += QLatin1Char('/');
+    target += PathFromQt(name);
+    const char separator = names::NativeSeparators("/").front();  // '\\' on Windows
+    if (target.back() != '/' && target.back() != separator) target += '/';
     if (name.isEmpty()) {
         ShowMessage(this, QStringLiteral("Please enter a folder name to create!"));
         XPText201->setFocus();
         return;
     }
-    const std::string path = PathFromQt(target);
+    const std::string path = names::NativeSeparators(target);
     const std::string comment = TextFromQt(XPText202->text());
     if (const hn::Result storable = hn::FolderList::CheckNewFolder(path, comment); !storable) {
         ShowMessage(this, TextToQt(storable.reason()));
@@ -211,7 +243,11 @@ void FolderSelect::Create() {
     }
     if (AskYesNo(this, Confirmation(QStringLiteral("Create Secret Folder at :-"), path))) {
         const hn::AddOutcome outcome = list_.CreateHiddenFolder(path, comment);
-        if (!outcome.made) ShowMessage(this, QStringLiteral("Failed"));
+        if (!outcome.made) {
+            ShowMessage(this, QStringLiteral("Failed") + QStringLiteral("\r\n\r\n") +
+                                  TextToQt(outcome.made.reason()));
+        }
+        if (!outcome.added) ShowMessage(this, TextToQt(outcome.added.reason()));
         if (!outcome.saved) ShowMessage(this, TextToQt(outcome.saved.reason()));
         if (!outcome.hidden) ShowMessage(this, TextToQt(outcome.hidden.reason()));
     }

@@ -5,6 +5,7 @@
 
 #include "ui/FolderSelect.h"
 #include "ui/GetCommentsForm.h"
+#include "ui/accessibility.h"
 #include "ui/row_delegate.h"
 #include "ui/shell.h"
 #include "ui/window_order.h"
@@ -16,6 +17,7 @@ MainForm::MainForm(hn::FolderList& list)
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       list_(list),
       model_(new FolderListModel(this)) {
+    InstallAccessibleRoles();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Hidenooks"));
     setAccessibleName(windowTitle());
@@ -237,7 +239,13 @@ void MainForm::SetSelectedState(const QString& question,
 
 void MainForm::OpenSelected() {
     const int row = SelectedRow();
-    if (row > 0 && !model_->RowText(row).empty()) (void)OpenFolder(this, model_->RowText(row));
+    const std::string path = row > 0 ? model_->RowText(row) : std::string();
+    if (!path.empty() && !OpenFolder(this, path) && IsFolder(path)) {
+        ShowMessage(this,
+                    Confirmation(QStringLiteral("No file manager could be started to show the "
+                                                "folder below."),
+                                 path));
+    }
     EnableItemButtons(false);
 }
 

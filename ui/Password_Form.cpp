@@ -5,6 +5,7 @@
 
 #include "settings/password.h"
 #include "settings/scrambler.h"
+#include "ui/accessibility.h"
 #include "ui/shell.h"
 #include "ui/window_order.h"
 
@@ -13,6 +14,7 @@ namespace hn::ui {
 Password_Form::Password_Form()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::MSWindowsFixedSizeDialogHint) {
+    InstallAccessibleRoles();
     setObjectName(QStringLiteral("Password_Form"));
     setWindowTitle(QStringLiteral("Enter Password"));
     setAccessibleName(windowTitle());

@@ -86,13 +86,4 @@ Qt::ItemFlags FolderListModel::flags(const QModelIndex& index) const {
     return flags;
 }
 
-bool FolderListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole) return false;
-    std::uint8_t& flags = flags_[static_cast<std::size_t>(index.row())];
-    const bool checked = value.toInt() == Qt::Checked;
-    flags = static_cast<std::uint8_t>(checked ? (flags | kChecked) : (flags & ~kChecked));
-    emit dataChanged(index, index, {Qt::CheckStateRole});
-    return true;
-}
-
 }  // namespace hn::ui

@@ -33,9 +33,9 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Checkable, so that the box's state reaches screen readers; nothing sets it but the disk's
+    // state at the rebuild (the base setData refuses every change).
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // A click on a check box changes only what the box shows, never the folder.
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 private:
     static constexpr std::uint8_t kExists = 1;

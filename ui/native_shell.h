@@ -11,7 +11,7 @@ namespace hn::ui::native {
 // The chosen folder's absolute path, or empty on cancel.
 std::string BrowseForFolder(QWidget* owner);
 // Hands an existing directory to the desktop's file browser; true when it was handed on.
-bool OpenFolder(QWidget* owner, const std::string& path, const QString& absolutePath);
+bool OpenFolder(QWidget* owner, const std::string& path);
 
 }  // namespace hn::ui::native
 

@@ -1,4 +1,5 @@
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QUrl>
 
@@ -11,8 +12,13 @@ std::string BrowseForFolder(QWidget* owner) {
         owner, QStringLiteral("Please select a folder:"), QString(), QFileDialog::ShowDirsOnly));
 }
 
-bool OpenFolder(QWidget*, const std::string&, const QString& absolutePath) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(absolutePath));
+bool OpenFolder(QWidget*, const std::string& path) {
+    QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
+    if (!bytes.startsWith('/')) bytes = QFile::encodeName(QDir::currentPath()) + '/' + bytes;
+    // Built from the bytes, percent-encoded: a name that is not UTF-8 reaches the file manager as
+    // it is on disk.
+    const QUrl url = QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode);
+    return QDesktopServices::openUrl(url);
 }
 
 }  // namespace hn::ui::native

@@ -11,7 +11,7 @@ std::string BrowseForFolder(QWidget* owner) {
 }
 
 // The shell's windows (its errors, say) belong to the program's window.
-bool OpenFolder(QWidget* owner, const std::string& path, const QString&) {
+bool OpenFolder(QWidget* owner, const std::string& path) {
     const auto handle = owner ? static_cast<hn::shell::Window>(owner->window()->winId()) : 0;
     return hn::shell::OpenFolder(handle, path);
 }

@@ -1,6 +1,5 @@
 #include "ui/row_delegate.h"
 
-#include <QEvent>
 #include <QPainter>
 
 #include "ui/look.h"
@@ -27,11 +26,10 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->restore();
 }
 
-bool RowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
-                              const QStyleOptionViewItem& option, const QModelIndex& index) {
-    // Space and Select move on to the view, which selects the row.
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) return false;
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
+bool RowDelegate::editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&,
+                              const QModelIndex&) {
+    // Keys and clicks, also on the check box, move on to the view, which selects the row.
+    return false;
 }
 
 }  // namespace hn::ui

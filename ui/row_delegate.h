@@ -5,7 +5,8 @@
 namespace hn::ui {
 
 // Draws XPLV1's rows: a selected row is edged in dark blue and keeps its own text colour (a missing
-// folder stays red), and no key flips a check box, which only shows the folder's state.
+// folder stays red), and neither a key nor a click flips a check box, which only shows the folder's
+// state.
 class RowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

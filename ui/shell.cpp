@@ -2,10 +2,10 @@
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <deque>
 
+#include "folders/attributes.h"
 #include "ui/look.h"
 #include "ui/native_shell.h"
 
@@ -19,6 +19,7 @@ struct TestHooks {
     QStringList messages;
     QStringList unexpected;
     std::vector<std::string> opened;
+    bool openFails = false;
 };
 
 TestHooks& Hooks() {
@@ -93,16 +94,21 @@ std::string BrowseForFolder(QWidget* owner) {
     return AbsoluteFolderPath(chosen);
 }
 
-bool OpenFolder(QWidget* owner, const std::string& path) {
+bool IsFolder(const std::string& path) {
     if (path.empty()) return false;
-    const QFileInfo info(PathToQt(path));
+    const std::uint32_t word = hn::attr::GetFileAttributes(path);
+    return word != hn::attr::kInvalid && (word & hn::attr::kDirectory) != 0;
+}
+
+bool OpenFolder(QWidget* owner, const std::string& path) {
     // Only an existing directory: a file (or a link to one) would be run or opened by its type.
-    if (!info.exists() || !info.isDir()) return false;
+    if (!IsFolder(path)) return false;
     if (Hooks().enabled) {
+        if (Hooks().openFails) return false;
         Hooks().opened.push_back(path);
         return true;
     }
-    return native::OpenFolder(owner, path, info.absoluteFilePath());
+    return native::OpenFolder(owner, path);
 }
 
 namespace testing {
@@ -118,6 +124,7 @@ void Reset() {
 
 void setNextAnswer(bool yes) { Hooks().answers.push_back(yes); }
 void setNextDirectory(const QString& directory) { Hooks().directories.push_back(directory); }
+void setOpenFails(bool fails) { Hooks().openFails = fails; }
 QStringList messages() { return Hooks().messages; }
 QStringList unexpected() { return Hooks().unexpected; }
 std::vector<std::string> opened() { return Hooks().opened; }

@@ -24,13 +24,17 @@ QString Confirmation(const QString& question, const std::string& path);
 // The folder picker titled "Please select a folder:": an absolute path without a trailing
 // separator (the root stays "/"), or empty on cancel.
 std::string BrowseForFolder(QWidget* owner);
+// True when `path` (its exact bytes) names an existing directory, or a link to one.
+bool IsFolder(const std::string& path);
 // Shows an existing directory in the desktop's file manager, over `owner`. Anything else (a file, a
 // missing path, an empty text) is not opened: nothing is ever run through it. True when it was
 // handed on.
 bool OpenFolder(QWidget* owner, const std::string& path);
 
-// Paths are bytes on Linux: convert with the file-name encoding, never as UTF-8 text. On Windows
-// paths and texts are in the ANSI code page (ui/text_codec_*.cpp).
+// Paths are bytes on Linux, not always UTF-8: PathToQt gives the form shown, with each byte that
+// is not UTF-8 written \xFF and a backslash \\; act on the bytes themselves, never on that text.
+// PathFromQt encodes a typed or picked path in the file-name encoding. On Windows paths and texts
+// are in the ANSI code page (ui/text_codec_*.cpp).
 QString PathToQt(const std::string& path);
 std::string PathFromQt(const QString& path);
 // A folder as Qt names it ("Z:/Private"), written the platform's way for the user ("Z:\\Private").
@@ -51,6 +55,7 @@ void Disable();  // back to real boxes, picker and desktop
 void Reset();
 void setNextAnswer(bool yes);
 void setNextDirectory(const QString& directory);
+void setOpenFails(bool fails);      // the desktop has no file manager to hand folders to
 QStringList messages();             // every message and question shown, in order
 QStringList unexpected();           // questions asked with no queued answer
 std::vector<std::string> opened();  // paths handed to the desktop's open action

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void targetRules();
     void emptyNameAndNo();
     void refusedNameShowsFailedAndIsListedRed();
+    void failedSaveIsShown();
     void createNewFolderFromMainForm();
 };
 
@@ -211,12 +212,37 @@ void FolderSelectTest::refusedNameShowsFailedAndIsListedRed() {
     dialog.XPText201->setText(QStringLiteral("blocker/inner"));
     testing::setNextAnswer(true);
     QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
-    QCOMPARE(testing::messages().last(), QStringLiteral("Failed"));
+    // "Failed", then why.
+    const QString failed = testing::messages().last();
+    QVERIFY2(failed.startsWith(QStringLiteral("Failed\r\n\r\n")) &&
+                 failed.size() > QStringLiteral("Failed\r\n\r\n").size(),
+             qPrintable(failed));
     QCOMPARE(ReadFile(box.list.DataFile()), box.path("blocker/inner/") + "\r\n\r\n");
     MainForm form(box.list);
     QCOMPARE(form.model()->rowCount(), 1);
     QCOMPARE(form.model()->data(form.model()->index(0, 0), Qt::ForegroundRole).value<QColor>(),
              QColor(192, 0, 0));
+}
+
+void FolderSelectTest::failedSaveIsShown() {
+    UiSandbox box;
+    WriteFile(box.list.DataFile(), "");
+    QVERIFY(box.list.Load().ok());  // as the main window has it
+    // A folder in the way of the data file makes the save fail (even for root).
+    fs::remove(box.list.DataFile());
+    fs::create_directories(box.list.DataFile() + "/inside");
+    FolderSelect dialog(box.list);
+    QVERIFY(dialog.Dir1->setPath(Q(box.path())));
+    dialog.XPText201->setText(QStringLiteral("Nook"));
+    testing::setNextAnswer(true);
+    QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
+    QCOMPARE(testing::messages().size(), 2);
+    QVERIFY2(
+        testing::messages()[1].startsWith(QStringLiteral("The folder list could not be saved")),
+        qPrintable(testing::messages()[1]));
+    QVERIFY(hn::IsFolderHidden(box.path("Nook")));
+    QCOMPARE(box.list.Table().FolderCount(), std::size_t{1});  // kept for the next save
+    QVERIFY(box.list.Unsaved());
 }
 
 void FolderSelectTest::createNewFolderFromMainForm() {

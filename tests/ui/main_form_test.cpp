@@ -2,6 +2,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "ui/MainForm.h"
 
 using hn::test::DosAttrib;
+using hn::test::Q;
 using hn::test::ReadFile;
 using hn::test::UiSandbox;
 using hn::test::WhenShown;
@@ -323,22 +326,40 @@ void MainFormTest::makeVisibleAndInvisible() {
 
 void MainFormTest::checkBoxClickChangesNothingOnDisk() {
     UiSandbox box;
-    fs::create_directory(box.path("a"));
-    WriteFile(box.list.DataFile(), Lines({box.path("a"), ""}));
+    fs::create_directory(box.path("shown"));
+    fs::create_directory(box.path("hidden"));
+    QVERIFY(hn::MakeFolderInvisible(box.path("hidden")).ok());
+    WriteFile(box.list.DataFile(), Lines({box.path("shown"), "", box.path("hidden"), ""}));
     MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(!Checked(form, 1));
-    const QModelIndex index = form.model()->index(0, 0);
-    const QRect cell = form.XPLV1->visualRect(index);
-    // The check box sits at the left of the first cell.
-    QTest::mouseClick(form.XPLV1->viewport(), Qt::LeftButton, {},
-                      QPoint(cell.left() + cell.height() / 2 + 2, cell.center().y()));
-    if (!Checked(form, 1)) form.model()->setData(index, Qt::Checked, Qt::CheckStateRole);
-    QVERIFY(Checked(form, 1));
-    QCOMPARE(DosAttrib(box.path("a")), std::string());  // nothing on disk
-    QVERIFY(!hn::IsFolderHidden(box.path("a")));
-    form.PopListview();  // the next rebuild shows the true state again
+    const std::string before[] = {DosAttrib(box.path("shown")), DosAttrib(box.path("hidden"))};
+    // A single click, a double click, and a second single click on each row's box: the row is
+    // selected and the box keeps showing the disk's state.
+    for (int round = 0; round < 3; ++round) {
+        for (int row : {1, 2}) {
+            const QModelIndex index = form.model()->index(row - 1, 0);
+            QStyleOptionViewItem option;
+            option.initFrom(form.XPLV1->viewport());
+            option.rect = form.XPLV1->visualRect(index);
+            option.features = QStyleOptionViewItem::HasCheckIndicator;
+            const QPoint tick =
+                form.XPLV1->style()
+                    ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, form.XPLV1)
+                    .center();
+            if (round == 1) {
+                QTest::mouseDClick(form.XPLV1->viewport(), Qt::LeftButton, {}, tick);
+            } else {
+                QTest::mouseClick(form.XPLV1->viewport(), Qt::LeftButton, {}, tick);
+            }
+            QCOMPARE(form.SelectedRow(), row);
+            QVERIFY(ItemButtonsEnabled(form));
+            QCOMPARE(Checked(form, row), row == 2);
+        }
+    }
+    QCOMPARE(DosAttrib(box.path("shown")), before[0]);  // nothing on disk
+    QCOMPARE(DosAttrib(box.path("hidden")), before[1]);
+    QVERIFY(!form.model()->setData(form.model()->index(0, 0), Qt::Checked, Qt::CheckStateRole));
     QVERIFY(!Checked(form, 1));
 }
 
@@ -364,6 +385,14 @@ void MainFormTest::openFolderOnlyOpensDirectories() {
     QVERIFY(testing::messages().isEmpty());  // no confirmation
     QVERIFY(!fs::exists(box.path("ran")));
     QVERIFY(!hn::ui::OpenFolder(nullptr, box.path("script.sh")));
+    // With no file manager to hand it to, a message says so and names the folder.
+    testing::setOpenFails(true);
+    ClickRow(form, 2);
+    QTest::mouseClick(form.XPButton204, Qt::LeftButton);
+    QCOMPARE(testing::messages(),
+             QStringList({QStringLiteral("No file manager could be started to show the folder "
+                                         "below.\r\n\r\n") +
+                          Q(box.path("dir"))}));
 }
 
 void MainFormTest::removeMiddleOfThree() {

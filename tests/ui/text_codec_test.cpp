@@ -14,6 +14,8 @@ private slots:
     void textsBothWays_data();
     void textsBothWays();
     void paths();
+    void pathsShownUnambiguously_data();
+    void pathsShownUnambiguously();
 };
 
 void TextCodecTest::init() {
@@ -48,6 +50,28 @@ void TextCodecTest::paths() {
         // What Qt's own dialogs give back uses forward slashes.
         QCOMPARE(hn::ui::PathFromQt(QStringLiteral("C:/Privé/Notes")), stored);
     }
+}
+
+void TextCodecTest::pathsShownUnambiguously_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("byte 0xFF") << QByteArray("/a\xff") << QStringLiteral("/a\\xFF");
+    QTest::addRow("lone continuation") << QByteArray("/\x80") << QStringLiteral("/\\x80");
+    QTest::addRow("overlong slash") << QByteArray("/\xc0\xaf") << QStringLiteral("/\\xC0\\xAF");
+    QTest::addRow("surrogate") << QByteArray("/\xed\xa0\x80") << QStringLiteral("/\\xED\\xA0\\x80");
+    QTest::addRow("past U+10FFFF")
+        << QByteArray("/\xf4\x90\x80\x80") << QStringLiteral("/\\xF4\\x90\\x80\\x80");
+    QTest::addRow("cut short") << QByteArray("/\xe2\x82") << QStringLiteral("/\\xE2\\x82");
+    QTest::addRow("four bytes") << QByteArray("/\xf0\x9f\x93\x81") << QStringLiteral("/📁");
+    // A backslash doubles, so that a name spelt \xFF is not taken for the byte.
+    QTest::addRow("backslash") << QByteArray("/\\xFF") << QStringLiteral("/\\\\xFF");
+}
+
+void TextCodecTest::pathsShownUnambiguously() {
+    if (OnWindows()) QSKIP("paths are code page text on Windows");
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(hn::ui::PathToQt(stored.toStdString()), shown);
 }
 
 QTEST_MAIN(TextCodecTest)
