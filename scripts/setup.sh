@@ -6,7 +6,8 @@ set -euo pipefail
 build_packages=(build-essential cmake ninja-build pkg-config libsodium-dev qt6-base-dev qt6-svg-dev libgl-dev)
 test_packages=(libgtest-dev googletest libbenchmark-dev libxdamage-dev clang-format xvfb xauth
                xdotool x11-utils desktop-file-utils g++-mingw-w64-x86-64-posix wine64
-               ntfs-3g exfat-fuse exfatprogs dpkg-dev autoconf automake libtool librsvg2-bin)
+               ntfs-3g exfat-fuse exfatprogs dpkg-dev autoconf automake libtool librsvg2-bin
+               icoutils libxml2-utils wixl zip unzip)
 
 case "${1:-}" in
     run) wanted=("${build_packages[@]}") ;;

@@ -19,8 +19,24 @@ void PlaceTw(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
 }
 
+namespace {
+
+// Where the named fonts are missing (MS Sans Serif is a bitmap font that Qt does not draw, and
+// newer Windows versions drop it), their successors in turn; without them the font matcher falls
+// back to a serif face on Windows.
+void SubstituteNamedFonts() {
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
+                                QStringLiteral("Segoe UI")});
+    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("Segoe UI"));
+}
+
+}  // namespace
+
 QFont NamedFont(const QString& family, int pointSize) {
-    // The named family when installed; otherwise the font matcher picks the nearest sans serif.
+    static const bool substituted = (SubstituteNamedFonts(), true);
+    (void)substituted;
+    // The named family when installed; otherwise a substitute, or the nearest sans serif.
     QFont font(family, pointSize);
     font.setStyleHint(QFont::SansSerif);
     return font;
