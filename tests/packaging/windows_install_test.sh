@@ -4,7 +4,7 @@
 # installed program runs on Qt's real windows platform (Xvfb, no window manager, driven by key
 # presses) through the first start to the main window; a newer MSI replaces it in place; msiexec /x
 # removes every file it installed and nothing else, and leaves the password alone. Then the zip's
-# program folder runs the same way.
+# program folder starts the same way, from a first start.
 # Usage: windows_install_test.sh WINE MSI ZIP PACKAGE_FOLDER VERSION WORK_FOLDER
 # PACKAGE_FOLDER is where scripts/package-windows.sh staged the program (it builds the newer MSI).
 # Ends with 77 (skipped) where Xvfb or xdotool is missing.
@@ -163,6 +163,7 @@ icon=$(arp_icon)
 first_start "$installed" 1
 
 # A newer installer, the same program: it replaces the older one in the same folder.
+listing "$sandbox/started"
 IFS=. read -r major minor patch <<<"$version"
 newer="$major.$minor.$((${patch:-0} + 1))"
 (cd "$package" && wixl -a x64 -D Version="$newer" -D SourceDir="hidenooks-$version" \
@@ -176,7 +177,7 @@ echo "Add/Remove Programs after the upgrade: $entries"
     check "after the upgrade Add/Remove Programs lists \"$entries\", not one Hidenooks $newer"
 check_folder "$installed"
 listing "$sandbox/upgraded"
-diff <(grep -v '/windows/Installer/' "$sandbox/installed") \
+diff <(grep -v '/windows/Installer/' "$sandbox/started") \
     <(grep -v '/windows/Installer/' "$sandbox/upgraded") >"$sandbox/upgrade.diff" ||
     check "the upgrade changed other files than the installer's cache: $(cat "$sandbox/upgrade.diff")"
 later_start "$installed" 2
@@ -200,13 +201,16 @@ done
 [ "$stored" = yes ] || check "uninstalling removed the password"
 echo "ok: uninstalled: $(comm -13 "$sandbox/before" "$sandbox/installed" | wc -l) entries installed, none left, nothing else removed"
 
-# The zip: one folder, the same files, and it runs (on the password kept above).
+# The zip: one folder, the same files, and its program starts the same way, on a first start.
+for key in 'HKCU\Software\Orvane\HNConfig' 'HKLM\Software\Orvane\HNConfig'; do
+    "$wine" reg delete "$key" /f >/dev/null 2>&1
+done
 mkdir "$sandbox/portable"
 unzip -q "$zip" -d "$sandbox/portable" || fail "could not unzip $zip"
 top=$(ls -A "$sandbox/portable")
 [ "$top" = "hidenooks-$version" ] || check "the zip holds \"$top\", not the one folder hidenooks-$version"
 check_folder "$sandbox/portable/hidenooks-$version"
-later_start "$sandbox/portable/hidenooks-$version" 3
+first_start "$sandbox/portable/hidenooks-$version" 3
 echo "ok: the zip's program runs"
 
 [ "$failures" -eq 0 ] || exit 1
