@@ -152,7 +152,16 @@ echo "ok: installed $(basename "$msi")"
 listing "$sandbox/installed"
 check_folder "$installed"
 shortcut=$(cd "$prefix/drive_c" && find . -path '*Start Menu/Programs/Hidenooks.lnk' | head -n 1)
-[ -n "$shortcut" ] && echo "ok: shortcut $shortcut" || check "no Start-menu shortcut Hidenooks.lnk"
+if [ -z "$shortcut" ]; then
+    check "no Start-menu shortcut Hidenooks.lnk"
+else
+    # A shell link keeps its target and icon paths in UTF-16.
+    link=$(strings -e l "$prefix/drive_c/$shortcut")
+    [[ $link == *hidenooks.exe* ]] ||
+        check "the shortcut does not start hidenooks.exe: $link"
+    [[ $link == *hidenooks.ico* ]] || check "the shortcut has no icon: $link"
+    echo "ok: shortcut $shortcut"
+fi
 entries=$(arp_entries)
 echo "Add/Remove Programs: $entries"
 [ "$entries" = "Hidenooks|$version|Orvane" ] ||
