@@ -21,9 +21,8 @@ void PlaceTw(QWidget* widget, int left, int top, int width, int height) {
 
 namespace {
 
-// Where the named fonts are missing (MS Sans Serif is a bitmap font that Qt does not draw, and
-// newer Windows versions drop it), their successors in turn; without them the font matcher falls
-// back to a serif face on Windows.
+// The named fonts may be missing or bitmap only (MS Sans Serif); then their successors, in turn.
+// Without them Windows' font matcher may fall back to a serif face.
 void SubstituteNamedFonts() {
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
