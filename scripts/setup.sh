@@ -7,7 +7,8 @@ build_packages=(build-essential cmake ninja-build pkg-config libsodium-dev qt6-b
 linux_test_packages=(libgtest-dev googletest libbenchmark-dev libxdamage-dev clang-format xvfb xauth
                      xdotool x11-utils desktop-file-utils at-spi2-core python3-pyatspi dbus)
 test_packages=("${linux_test_packages[@]}" g++-mingw-w64-x86-64-posix wine64
-               ntfs-3g exfat-fuse exfatprogs dpkg-dev autoconf automake libtool librsvg2-bin)
+               ntfs-3g exfat-fuse exfatprogs dpkg-dev autoconf automake libtool librsvg2-bin
+               icoutils libxml2-utils wixl zip unzip)
 # The Debian package: its build, lintian, and the checks of it installed.
 deb_packages=(debhelper dpkg-dev rsync lintian appstream desktop-file-utils man-db xvfb xauth xdotool
               x11-utils libgtk-3-bin dbus-daemon)

@@ -64,6 +64,9 @@ else
     step "Windows program under Wine"
     counted scripts/test-windows-ui.sh
 
+    step "Windows installer and zip under Wine"
+    counted scripts/test-windows-package.sh
+
     step "Linux build, with the cross checks against the Windows build"
     build_and_test build-test "Linux build" -DHN_WINDOWS_BUILD_DIR="$PWD/build-win"
 

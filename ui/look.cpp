@@ -19,8 +19,23 @@ void PlaceTw(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
 }
 
+namespace {
+
+// The named fonts may be missing or bitmap only (MS Sans Serif); then their successors, in turn.
+// Without them Windows' font matcher may fall back to a serif face.
+void SubstituteNamedFonts() {
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
+                                QStringLiteral("Segoe UI")});
+    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("Segoe UI"));
+}
+
+}  // namespace
+
 QFont NamedFont(const QString& family, int pointSize) {
-    // The named family when installed; otherwise the font matcher picks the nearest sans serif.
+    static const bool substituted = (SubstituteNamedFonts(), true);
+    (void)substituted;
+    // The named family when installed; otherwise a substitute, or the nearest sans serif.
     QFont font(family, pointSize);
     font.setStyleHint(QFont::SansSerif);
     return font;
