@@ -23,9 +23,9 @@ endif()
 # Test programs run under Wine in a prefix of their own inside the build folder.
 set(HN_WINE "/usr/lib/wine/wine64" CACHE FILEPATH "Wine loader used to run the Windows programs")
 set(HN_WINEPREFIX "${CMAKE_BINARY_DIR}/wine-prefix" CACHE PATH "Wine prefix for the Windows programs")
-set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${HN_WINE};${HN_WINEPREFIX}")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/windows/wine-run.sh;${HN_WINE};${HN_WINEPREFIX}")
 
 # pkg-config sees Windows libraries only: those of the MinGW root and of CMAKE_PREFIX_PATH (such
-# as the libsodium that scripts/mingw-sodium.sh builds), never the host's.
+# as the libsodium that scripts/windows/mingw-sodium.sh builds), never the host's.
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/${HN_MINGW_TRIPLE}/lib/pkgconfig")
 list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})

@@ -24,7 +24,7 @@ build "$linux"
 build "$win" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DHN_WINE="$wine"
 
 prefix="$PWD/$win/wine-prefix"
-under_wine() { cmake/wine-run.sh "$wine" "$prefix" "$win/tests/wine_probe.exe" "$@" | tr -d '\r'; }
+under_wine() { scripts/windows/wine-run.sh "$wine" "$prefix" "$win/tests/wine_probe.exe" "$@" | tr -d '\r'; }
 
 scratch=$(mktemp -d /tmp/hn-bench-win-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT

@@ -2,7 +2,7 @@
 # Builds the Windows program (Release, stripped, without anything only the tests use) and packs
 # it twice: dist/hidenooks-<version>-x64.msi, an installer into Program Files\Hidenooks, and
 # dist/hidenooks-<version>-win64.zip, the same folder to run from anywhere. Their paths come last.
-# Qt for MinGW and libsodium come from scripts/mingw-qt.sh and scripts/mingw-sodium.sh (built once
+# Qt for MinGW and libsodium come from scripts/windows/mingw-qt.sh and scripts/windows/mingw-sodium.sh (built once
 # and cached). The build is kept in build-win-release (HN_PACKAGE_BUILD_DIR) for the next run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,11 +19,11 @@ for tool in wixl zip $triple-strip; do
     }
 done
 
-qt=$(scripts/mingw-qt.sh | tail -n 1) && [ -x "$qt/bin/qt-cmake" ] || {
+qt=$(scripts/windows/mingw-qt.sh | tail -n 1) && [ -x "$qt/bin/qt-cmake" ] || {
     echo "error: no Qt for MinGW" >&2
     exit 1
 }
-sodium=$(scripts/mingw-sodium.sh | tail -n 1) && [ -n "$sodium" ] || {
+sodium=$(scripts/windows/mingw-sodium.sh | tail -n 1) && [ -n "$sodium" ] || {
     echo "error: no libsodium for MinGW" >&2
     exit 1
 }

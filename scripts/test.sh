@@ -59,13 +59,13 @@ if $only_linux; then
     build_and_test build-test "Linux build" -DHN_WINDOWS_BUILD_DIR=
 else
     step "Windows core under Wine"
-    counted scripts/test-windows.sh
+    counted scripts/windows/test-core.sh
 
     step "Windows program under Wine"
-    counted scripts/test-windows-ui.sh
+    counted scripts/windows/test-program.sh
 
     step "Windows installer and zip under Wine"
-    counted scripts/test-windows-package.sh
+    counted scripts/windows/test-package.sh
 
     step "Linux build, with the cross checks against the Windows build"
     build_and_test build-test "Linux build" -DHN_WINDOWS_BUILD_DIR="$PWD/build-win"
@@ -78,7 +78,7 @@ else
         -DHN_BUILD_BENCHMARKS=OFF -DHN_WINDOWS_BUILD_DIR=
 
     step "Debian package: build, lintian, then installed with apt-get and checked (install needs root)"
-    counted scripts/test-deb.sh
+    counted scripts/linux/test-deb.sh
 fi
 
 step "Formatting"

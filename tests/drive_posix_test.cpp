@@ -1,4 +1,4 @@
-// Hiding on a mounted NTFS or exFAT drive (scripts/test-drives.sh mounts one and names it in
+// Hiding on a mounted NTFS or exFAT drive (scripts/linux/test-drives.sh mounts one and names it in
 // HN_TEST_DRIVE). NTFS keeps the word Windows reads; exFAT keeps nothing, so `.hidden` is all.
 #include <sys/xattr.h>
 
@@ -46,7 +46,7 @@ class DriveTest : public testing::Test {
 protected:
     void SetUp() override {
         if (test::DriveUnderTest() != Kind()) {
-            GTEST_SKIP() << "needs a mounted " << Kind() << " drive: scripts/test-drives.sh";
+            GTEST_SKIP() << "needs a mounted " << Kind() << " drive: scripts/linux/test-drives.sh";
         }
     }
     virtual std::string_view Kind() const = 0;
@@ -127,7 +127,7 @@ TEST_F(NtfsDrive, ReachedThroughALink) {
 }
 
 TEST_F(NtfsDrive, LeavesFoldersForTheDiskCheck) {
-    if (std::getenv("HN_TEST_KEEP") == nullptr) GTEST_SKIP() << "run by scripts/test-drives.sh";
+    if (std::getenv("HN_TEST_KEEP") == nullptr) GTEST_SKIP() << "run by scripts/linux/test-drives.sh";
     const std::string kept = std::string(std::getenv("HN_TEST_ROOT")) + "/Kept";
     ASSERT_TRUE(MakeHiddenFolder(kept + "/Made/Hidden"));
     ASSERT_TRUE(MakeHiddenFolder(kept + "/Shown"));

@@ -32,7 +32,7 @@ if(NOT WIN32 AND HN_WINDOWS_BUILD_DIR)
     target_link_libraries(wine_crosscheck_test PRIVATE hn_test_support GTest::gtest_main)
     target_compile_definitions(wine_crosscheck_test PRIVATE
         HN_WINDOWS_BUILD_DIR="${HN_WINDOWS_BUILD_DIR}"
-        HN_WINE_RUN="${PROJECT_SOURCE_DIR}/cmake/wine-run.sh")
+        HN_WINE_RUN="${PROJECT_SOURCE_DIR}/scripts/windows/wine-run.sh")
     gtest_discover_tests(wine_crosscheck_test DISCOVERY_MODE PRE_TEST)
 endif()
 

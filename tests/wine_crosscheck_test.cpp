@@ -53,7 +53,7 @@ protected:
         wine_ = FromEnvironment("HN_WINE", "/usr/lib/wine/wine64");
         if (!fs::exists(probe_)) {
             GTEST_SKIP() << "no Windows build at " << build
-                         << " (scripts/test-windows.sh makes one); cross checks skipped";
+                         << " (scripts/windows/test-core.sh makes one); cross checks skipped";
         }
         if (!fs::exists(wine_)) GTEST_SKIP() << "Wine not found at " << wine_ << "; skipped";
     }

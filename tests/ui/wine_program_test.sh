@@ -16,7 +16,7 @@ deployed=$2
 probe=$3
 workdir=$4
 here=$(cd "$(dirname "$0")" && pwd)
-run_wine="$here/../../cmake/wine-run.sh"
+run_wine="$here/../../scripts/windows/wine-run.sh"
 
 for tool in Xvfb xdotool; do
     if ! command -v "$tool" >/dev/null; then

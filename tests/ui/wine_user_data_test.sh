@@ -16,7 +16,7 @@ set -uo pipefail
 [ $# -eq 4 ] || { echo "usage: $0 WINE PROGRAM_FOLDER PROBE WORK_FOLDER" >&2; exit 2; }
 wine=$1 deployed=$2 probe=$3 workdir=$4
 here=$(cd "$(dirname "$0")" && pwd)
-run_wine="$here/../../cmake/wine-run.sh"
+run_wine="$here/../../scripts/windows/wine-run.sh"
 
 for tool in Xvfb xdotool iconv; do
     command -v "$tool" >/dev/null || { echo "skipped: no $tool, so the Windows program is not" \

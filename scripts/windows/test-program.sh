@@ -1,22 +1,22 @@
 #!/usr/bin/env bash
 # Builds the Windows program (the windows over the core, on Qt for MinGW) and runs the window
 # tests under Wine on the offscreen platform, and the program itself on Xvfb, driven by keys.
-# Qt for MinGW and libsodium are built once by scripts/mingw-qt.sh and scripts/mingw-sodium.sh
+# Qt for MinGW and libsodium are built once by scripts/windows/mingw-qt.sh and scripts/windows/mingw-sodium.sh
 # and cached; the first run takes 30-45 minutes longer. The program and its DLLs end up in
 # build-win-ui/ui. Ends with ctest's summary line.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 wine=${HN_WINE:-/usr/lib/wine/wine64}
 dir=build-win-ui
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 
-qt=$(scripts/mingw-qt.sh | tail -n 1) && [ -x "$qt/bin/qt-cmake" ] || {
+qt=$(scripts/windows/mingw-qt.sh | tail -n 1) && [ -x "$qt/bin/qt-cmake" ] || {
     echo "error: no Qt for MinGW" >&2
     exit 1
 }
-sodium=$(scripts/mingw-sodium.sh | tail -n 1) && [ -n "$sodium" ] || {
+sodium=$(scripts/windows/mingw-sodium.sh | tail -n 1) && [ -n "$sodium" ] || {
     echo "error: no libsodium for MinGW" >&2
     exit 1
 }
@@ -40,7 +40,7 @@ if ! { "$qt/bin/qt-cmake" -S . -B "$dir" -G Ninja \
 fi
 
 status=0
-cmake/wine-run.sh "$wine" "$prefix" cmd /c exit >/dev/null 2>&1 ||
+scripts/windows/wine-run.sh "$wine" "$prefix" cmd /c exit >/dev/null 2>&1 ||
     echo "error: Wine does not start in $prefix" >&2
 ctest --test-dir "$dir" -L ui --output-on-failure -j2 || status=1
 # ctest shows no output of a skipped test: the reason, from its log.

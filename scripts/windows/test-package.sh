@@ -3,7 +3,7 @@
 # manifest, version details and icon, and the MSI and the zip under Wine (install, first start,
 # upgrade, uninstall). Ends with ctest's summary line.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 export HN_PACKAGE_BUILD_DIR=${HN_PACKAGE_BUILD_DIR:-build-win-release}
 
 paths="$HN_PACKAGE_BUILD_DIR/packaged"

@@ -2,7 +2,7 @@
 # Runs the core's folder tests on a real drive: a small NTFS image mounted with ntfs-3g, or an
 # exFAT image on a loop device mounted with exfat-fuse. On NTFS the words left behind are then
 # read from the unmounted image with ntfsinfo.
-# Usage: scripts/test-drives.sh ntfs|exfat BUILD_DIR
+# Usage: scripts/linux/test-drives.sh ntfs|exfat BUILD_DIR
 # Exits 77 (skipped) with the reason when root, FUSE, loop devices or the tools are missing.
 set -uo pipefail
 kind=${1:-}

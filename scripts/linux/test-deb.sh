@@ -5,7 +5,7 @@
 # it installed is purged again, also when a check fails. Installing needs root: without it only the
 # build and lintian run. Ends with a ctest-style summary line.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 passed=0
 failed=0
 check() {  # check NAME COMMAND...: runs one check and counts it

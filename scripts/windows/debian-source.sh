@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fetches and unpacks a Debian source package with an apt setup of its own, so the user's apt
 # configuration (which may have no deb-src entry) is left untouched.
-# Usage: scripts/debian-source.sh PACKAGE VERSION DEST_DIR
+# Usage: scripts/windows/debian-source.sh PACKAGE VERSION DEST_DIR
 # Leaves the unpacked tree in DEST_DIR/PACKAGE-VERSION and prints its path; progress goes to stderr.
 set -euo pipefail
 

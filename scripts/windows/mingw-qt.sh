@@ -6,7 +6,7 @@
 # the first time.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=scripts/mingw-cache.sh
+# shellcheck source=scripts/windows/mingw-cache.sh
 . "$here/mingw-cache.sh"
 
 version=6.4.2+dfsg-10

@@ -4,7 +4,7 @@
 # key reuses it. Prints the install prefix (with lib/pkgconfig/libsodium.pc) on the last line.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=scripts/mingw-cache.sh
+# shellcheck source=scripts/windows/mingw-cache.sh
 . "$here/mingw-cache.sh"
 
 version=1.0.18-1+deb12u1

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Cross-builds the core and its tests for 64-bit Windows with MinGW-w64 and runs them under Wine in
 # a throwaway prefix inside the build folder; the Linux build's cross checks later drive its probe.
-# libsodium for the password store is cross-built once by scripts/mingw-sodium.sh and cached.
+# libsodium for the password store is cross-built once by scripts/windows/mingw-sodium.sh and cached.
 # Needs g++-mingw-w64-x86-64-posix and wine64 (scripts/setup.sh test installs them). Ends with
 # ctest's summary line; non-zero on any failure.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 wine=${HN_WINE:-/usr/lib/wine/wine64}
 win=build-win
@@ -23,7 +23,7 @@ done
 
 status=0
 
-if ! sodium=$(scripts/mingw-sodium.sh | tail -n 1) || [ -z "$sodium" ]; then
+if ! sodium=$(scripts/windows/mingw-sodium.sh | tail -n 1) || [ -z "$sodium" ]; then
     echo "error: no libsodium for MinGW" >&2
     exit 1
 fi
@@ -40,7 +40,7 @@ quiet() {
 }
 
 prefix="$PWD/$win/wine-prefix"
-start_wine() { cmake/wine-run.sh "$wine" "$prefix" "$win/tests/wine_probe.exe"; }
+start_wine() { scripts/windows/wine-run.sh "$wine" "$prefix" "$win/tests/wine_probe.exe"; }
 
 echo "-- Windows build in $win, tests under Wine"
 if quiet cmake -S . -B "$win" "${generator[@]}" \
