@@ -53,13 +53,13 @@ private Q_SLOTS:
 void FontTest::everyWindowIsSansSerif() {
     UiSandbox box;
     fs::create_directory(box.path("kept"));
-    hn::test::WriteFile(box.state.dataFile, box.path("kept") + "\r\nhere\r\n");
+    hn::test::WriteFile(box.list.DataFile(), box.path("kept") + "\r\nhere\r\n");
     std::vector<std::unique_ptr<QWidget>> windows;
-    windows.push_back(std::make_unique<hn::ui::Password_Form>(box.state));
-    windows.push_back(std::make_unique<hn::ui::SetPassword>(box.state));
-    windows.push_back(std::make_unique<hn::ui::MainForm>(box.state));
-    windows.push_back(std::make_unique<hn::ui::FolderSelect>(box.state));
-    windows.push_back(std::make_unique<hn::ui::GetCommentsForm>(box.state));
+    windows.push_back(std::make_unique<hn::ui::Password_Form>());
+    windows.push_back(std::make_unique<hn::ui::SetPassword>());
+    windows.push_back(std::make_unique<hn::ui::MainForm>(box.list));
+    windows.push_back(std::make_unique<hn::ui::FolderSelect>(box.list));
+    windows.push_back(std::make_unique<hn::ui::GetCommentsForm>());
     for (const auto& window : windows) {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
