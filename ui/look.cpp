@@ -22,12 +22,18 @@ void PlaceTw(QWidget* widget, int left, int top, int width, int height) {
 namespace {
 
 // The named fonts may be missing or bitmap only (MS Sans Serif); then their successors, in turn.
-// Without them Windows' font matcher may fall back to a serif face.
+// Without them Windows' font matcher may fall back to a serif face. Under Wine the toolkit sees
+// only the host's fonts, so the usual sans faces of a Linux host end each chain.
 void SubstituteNamedFonts() {
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
-                                QStringLiteral("Segoe UI")});
-    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("Segoe UI"));
+    const QStringList last = {QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"),
+                              QStringLiteral("Liberation Sans")};
+    QFont::insertSubstitutions(
+        QStringLiteral("MS Sans Serif"),
+        QStringList{QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma")} + last);
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), last);
+    // The face of message boxes and of anything else left to the system's default.
+    QFont::insertSubstitutions(QStringLiteral("MS Shell Dlg"),
+                               QStringList{QStringLiteral("Tahoma")} + last);
 }
 
 }  // namespace

@@ -21,9 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QStringList kSansFaces = {QStringLiteral("MS Sans Serif"),
-                                QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
-                                QStringLiteral("Segoe UI")};
+const QStringList kSansFaces = {
+    QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+    QStringLiteral("Tahoma"),        QStringLiteral("Segoe UI"),
+    QStringLiteral("DejaVu Sans"),   QStringLiteral("Liberation Sans")};
 
 // Each widget of `window` (the window too) whose font resolves to another face, with that face.
 QStringList OtherFaces(QWidget* window) {
