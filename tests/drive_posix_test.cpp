@@ -127,7 +127,8 @@ TEST_F(NtfsDrive, ReachedThroughALink) {
 }
 
 TEST_F(NtfsDrive, LeavesFoldersForTheDiskCheck) {
-    if (std::getenv("HN_TEST_KEEP") == nullptr) GTEST_SKIP() << "run by scripts/linux/test-drives.sh";
+    if (std::getenv("HN_TEST_KEEP") == nullptr)
+        GTEST_SKIP() << "run by scripts/linux/test-drives.sh";
     const std::string kept = std::string(std::getenv("HN_TEST_ROOT")) + "/Kept";
     ASSERT_TRUE(MakeHiddenFolder(kept + "/Made/Hidden"));
     ASSERT_TRUE(MakeHiddenFolder(kept + "/Shown"));
