@@ -95,6 +95,8 @@ bool DirList::setFolder(const std::string& folder) {
         item->setData(Qt::UserRole, PathToQt(path));
         item->setData(kFolderRole, Bytes(path));
         item->setData(kDepthRole, depth);
+        // The indent is drawn, so a screen reader is told the level in words.
+        item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("Level %1").arg(depth + 1));
         return item;
     };
     // The chain of ancestors: the root, then each level down to the folder itself.

@@ -99,6 +99,12 @@ expect_tree "dialog: Select Folder" "push button: Create" "push button: New fold
 items=$(tree | sed -n 's/^ *list item: //p')
 grep -q '^ ' <<<"$items" && fail "a folder list item starts with spaces: $(grep '^ ' <<<"$items")"
 [ "$(grep -c 'push button: Create$' <<<"$(tree)")" -eq 1 ] || fail "two buttons read \"Create\""
+# The indent is told in words: the subfolders are one level below the folder shown.
+level_of() { tree | sed -n "s/^ *description of $1: Level //p" | head -n 1; }
+top=$(level_of top)
+[ -n "$top" ] && [ "$(level_of alpha)" = $((top + 1)) ] && [ "$(level_of beta)" = $((top + 1)) ] ||
+    fail "the folder list does not tell each item's level (top: ${top:-none}, alpha: $(level_of alpha))"
+echo "ok: levels told (top $top, its subfolders $((top + 1)))"
 
 # Close Select Folder, then the program (two Shift+Tabs back from Create New Folder).
 keys Tab Tab space

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints the accessibility tree of the program with process id PID, as a screen reader sees it
-over AT-SPI: one line per object, indented by depth, "role: name" (a line break in a name as \\n)."""
+over AT-SPI: one line per object, indented by depth, "role: name" (a line break in a name as \\n),
+and "description of NAME: TEXT" below an object that has a description."""
 import sys
 
 import pyatspi
@@ -10,6 +11,8 @@ def dump(node, depth, out):
     try:
         name = (node.name or "").replace("\n", "\\n")
         out.append("  " * depth + node.getRoleName() + ": " + name)
+        if node.description:
+            out.append("  " * (depth + 1) + "description of " + name + ": " + node.description)
         for i in range(node.childCount):
             child = node.getChildAtIndex(i)
             if child is not None:
