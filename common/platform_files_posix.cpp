@@ -106,26 +106,28 @@ Result ReadOpened(int fd, const std::string& path, std::size_t limit, bool forWr
 }
 
 // Opens `path` with `flags`, creating it with `mode` when missing; a dangling link is refused
-// rather than followed into creating its target. `created` tells whether the file is new.
-int OpenOrCreate(const std::string& path, int flags, unsigned mode, bool* created, Result* why) {
-    *created = false;
+// rather than followed into creating its target.
+resolve::Opened OpenOrCreate(const std::string& path, int flags, unsigned mode) {
+    resolve::Opened out;
     for (int attempt = 0; attempt < 8; ++attempt) {
         resolve::Target target;
-        if (*why = resolve::Resolve(path, "Cannot open", target); !*why) return -1;
+        if (out.result = resolve::Resolve(path, "Cannot open", target); !out.result) return out;
         if (target.exists) {
-            if (*why = resolve::MayChange(path, "Cannot write", target); !*why) return -1;
-            return resolve::OpenResolved(path, "Cannot open", target, flags | kOpenFlags, why);
+            if (out.result = resolve::MayChange(path, "Cannot write", target); !out.result) {
+                return out;
+            }
+            return resolve::OpenResolved(path, "Cannot open", target, flags | kOpenFlags);
         }
-        const int fd = ::open(target.path.c_str(),
-                              flags | kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW, mode & 07777);
-        if (fd >= 0 || errno != EEXIST) {  // EEXIST: someone made it meanwhile; look again
-            *created = fd >= 0;
-            if (fd < 0) *why = Failure("Cannot create", path, errno);
-            return fd;
+        out.fd = ::open(target.path.c_str(), flags | kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW,
+                        mode & 07777);
+        if (out.fd >= 0 || errno != EEXIST) {  // EEXIST: someone made it meanwhile; look again
+            out.created = out.fd >= 0;
+            if (out.fd < 0) out.result = Failure("Cannot create", path, errno);
+            return out;
         }
     }
-    *why = Failure("Cannot open", path, EEXIST);
-    return -1;
+    out.result = Failure("Cannot open", path, EEXIST);
+    return out;
 }
 
 // The stat of the file `target` names in the folder open at `dirFd`, which must be the file
@@ -235,10 +237,10 @@ Result WriteFileAtomically(const std::string& path, std::string_view bytes, unsi
 Result AppendToFile(const std::string& path,
                     const std::function<std::string(std::string_view)>& tail, unsigned newMode,
                     std::size_t limit) {
-    bool created = false;
-    Result why = Result::Ok();
-    Fd fd(OpenOrCreate(path, O_RDWR | O_APPEND, newMode, &created, &why));
-    if (fd.get() < 0) return why;
+    const resolve::Opened opened = OpenOrCreate(path, O_RDWR | O_APPEND, newMode);
+    Fd fd(opened.fd);
+    if (fd.get() < 0) return opened.result;
+    const bool created = opened.created;
     std::string bytes;
     if (Result read = ReadOpened(fd.get(), path, limit, true, bytes); !read) return read;
     int error = 0;
@@ -258,10 +260,9 @@ Result AppendToFile(const std::string& path,
 }
 
 Result CreateFileIfMissing(const std::string& path) {
-    bool created = false;
-    Result why = Result::Ok();
-    Fd fd(OpenOrCreate(path, O_WRONLY | O_APPEND, 0666, &created, &why));
-    if (fd.get() < 0) return why;
+    const resolve::Opened opened = OpenOrCreate(path, O_WRONLY | O_APPEND, 0666);
+    const Fd fd(opened.fd);
+    if (fd.get() < 0) return opened.result;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return Failure("Cannot open", path, errno);
     if (!S_ISREG(st.st_mode)) return NotRegular("Cannot open", path);
@@ -276,9 +277,13 @@ FileBytes ReadWholeFile(const std::string& path, std::size_t limit) {
         out.result = Failure("Cannot open", path, ENOENT);
         return out;
     }
-    const Fd fd(
-        resolve::OpenResolved(path, "Cannot open", target, O_RDONLY | kOpenFlags, &out.result));
-    if (fd.get() < 0) return out;
+    const resolve::Opened opened =
+        resolve::OpenResolved(path, "Cannot open", target, O_RDONLY | kOpenFlags);
+    const Fd fd(opened.fd);
+    if (fd.get() < 0) {
+        out.result = opened.result;
+        return out;
+    }
     out.result = ReadOpened(fd.get(), path, limit, false, out.bytes);
     if (!out.result) out.bytes.clear();
     return out;

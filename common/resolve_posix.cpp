@@ -144,27 +144,29 @@ Result MayChange(const std::string& path, const std::string& what, const Target&
                      "a file is written");
 }
 
-int OpenResolved(const std::string& path, const std::string& what, const Target& target, int flags,
-                 Result* why) {
+Opened OpenResolved(const std::string& path, const std::string& what, const Target& target,
+                    int flags) {
     const Result replaced =
         Result::Fail(what + " \"" + path + "\": it was replaced while it was being opened");
+    Opened out;
     const int fd = ::open(target.path.c_str(), flags | O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ENXIO) {  // a FIFO that nobody reads
-            *why = Result::Fail(what + " \"" + path + "\": it is not a regular file");
+            out.result = Result::Fail(what + " \"" + path + "\": it is not a regular file");
         } else {
-            *why = errno == ELOOP ? replaced : Failure(what, path, errno);
+            out.result = errno == ELOOP ? replaced : Failure(what, path, errno);
         }
-        return -1;
+        return out;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_dev != target.file.st_dev ||
         st.st_ino != target.file.st_ino) {
         ::close(fd);
-        *why = replaced;
-        return -1;
+        out.result = replaced;
+        return out;
     }
-    return fd;
+    out.fd = fd;
+    return out;
 }
 
 }  // namespace hn::resolve

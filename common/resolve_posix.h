@@ -26,9 +26,16 @@ Result Resolve(const std::string& path, const std::string& what, Target& target)
 // Refuses to change the existing file of `target` when the rule forbids it.
 Result MayChange(const std::string& path, const std::string& what, const Target& target);
 
+// A file descriptor just opened (-1 when none), with why it could not be.
+struct Opened {
+    int fd = -1;
+    Result result = Result::Ok();
+    bool created = false;  // the file was made by this open
+};
+
 // Opens the file of `target` with `flags`, never through a link put in its place, and checks that
-// it is the very file resolved. Returns -1 with `why` set on failure.
-int OpenResolved(const std::string& path, const std::string& what, const Target& target, int flags,
-                 Result* why);
+// it is the very file resolved.
+Opened OpenResolved(const std::string& path, const std::string& what, const Target& target,
+                    int flags);
 
 }  // namespace hn::resolve
