@@ -211,8 +211,12 @@ TEST_F(UserList, LivesInLocalAppDataAndStartsFromTheFirstOlderListFound) {
         EXPECT_EQ(prepared.movedIn, !copied.empty());
         EXPECT_EQ(test::ReadFile(where.path), copied);
         // The older files stay as they were.
-        if (c.beside) EXPECT_EQ(test::ReadFile(beside_), c.beside);
-        if (c.twin) EXPECT_EQ(test::ReadFile(twin_), c.twin);
+        if (c.beside) {
+            EXPECT_EQ(test::ReadFile(beside_), c.beside);
+        }
+        if (c.twin) {
+            EXPECT_EQ(test::ReadFile(twin_), c.twin);
+        }
     }
 }
 
