@@ -19,14 +19,8 @@ for tool in wixl zip $triple-strip; do
     }
 done
 
-qt=$(scripts/windows/mingw-qt.sh | tail -n 1) && [ -x "$qt/bin/qt-cmake" ] || {
-    echo "error: no Qt for MinGW" >&2
-    exit 1
-}
-sodium=$(scripts/windows/mingw-sodium.sh | tail -n 1) && [ -n "$sodium" ] || {
-    echo "error: no libsodium for MinGW" >&2
-    exit 1
-}
+# shellcheck source=scripts/windows/mingw-libs.sh
+. scripts/windows/mingw-libs.sh
 
 mkdir -p "$dir"
 log="$dir/build.log"

@@ -19,13 +19,7 @@ using test::WriteFile;
 
 class FolderListTest : public testing::Test {
 protected:
-    // Native path inside the sandbox; `relative` uses '/'.
-    std::string At(std::string relative) const {
-        for (char& c : relative) {
-            if (c == '/') c = PathSeparator();
-        }
-        return sandbox_.path() + PathSeparator() + relative;
-    }
+    std::string At(std::string_view relative) const { return sandbox_.path(relative); }
     std::string Lines(std::initializer_list<std::string> lines) const {
         std::string bytes;
         for (const std::string& line : lines) bytes += line + "\r\n";

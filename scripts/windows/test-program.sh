@@ -12,14 +12,8 @@ dir=build-win-ui
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 
-qt=$(scripts/windows/mingw-qt.sh | tail -n 1) && [ -x "$qt/bin/qt-cmake" ] || {
-    echo "error: no Qt for MinGW" >&2
-    exit 1
-}
-sodium=$(scripts/windows/mingw-sodium.sh | tail -n 1) && [ -n "$sodium" ] || {
-    echo "error: no libsodium for MinGW" >&2
-    exit 1
-}
+# shellcheck source=scripts/windows/mingw-libs.sh
+. scripts/windows/mingw-libs.sh
 
 prefix="$PWD/$dir/wine-prefix"
 log="$dir/build.log"
