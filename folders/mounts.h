@@ -16,18 +16,22 @@ enum class Store {
 
 class Mounts {
 public:
-    // The mounts of this process as they are now. Each mount that may keep an NTFS word is asked.
+    // The mounts of this process as they are now. A mount is asked whether it keeps an NTFS word
+    // only when a path on it is looked up, so a slow drive that holds none of them costs nothing.
     static Mounts Current();
     // Parses the text of /proc/self/mountinfo.
     static Mounts Parse(const std::string& mountinfo);
 
-    // False when no mount holds an NTFS word, so every path uses user.DOSATTRIB.
-    bool AnyNtfs() const { return !candidates_.empty(); }
+    // False when no mount may hold an NTFS word, so every path uses user.DOSATTRIB.
+    bool AnyNtfs() const { return anyCandidate_; }
     // The store of the file system that `path` lies on, from the path's text alone: a path that
     // reaches a drive through a symbolic link is not seen here (see ForDevice).
     Store ForPath(const std::string& path);
     // The store of the file system with device number `device`.
     Store ForDevice(dev_t device);
+
+    // The mount point of the drive that `path` lies on, from the path's text alone.
+    std::string PointOf(const std::string& path) const;
 
     // `path` made absolute against `cwd` and freed of ".", ".." and repeated slashes.
     static std::string Lexical(const std::string& path, const std::string& cwd);
@@ -39,8 +43,12 @@ private:
         int probed = -1;  // -1 not asked yet, else 0 / 1
     };
     bool IsNtfs(Mount& mount);
+    // The index in mounts_ of the deepest mount that the lexical `place` lies on; kNone when none.
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t Deepest(const std::string& place) const;
 
-    std::vector<Mount> candidates_;  // every mount, in mount order, when one may keep an NTFS word
+    std::vector<Mount> mounts_;  // in mount order
+    bool anyCandidate_ = false;
     std::string cwd_;
 };
 

@@ -52,19 +52,12 @@ std::string CurrentFolder() {
 
 Mounts Mounts::Current() {
     Mounts mounts = Parse(ReadWholeFile("/proc/self/mountinfo").bytes);
-    // An exFAT stick on FUSE costs the pass nothing once it is known not to be NTFS.
-    bool any = false;
-    for (Mount& mount : mounts.candidates_) any |= mount.probed != 0 && mounts.IsNtfs(mount);
-    if (!any) mounts.candidates_.clear();
-    // Relative paths are only placed on a mount when there is a mount to place them on.
-    if (mounts.AnyNtfs()) mounts.cwd_ = CurrentFolder();
+    mounts.cwd_ = CurrentFolder();
     return mounts;
 }
 
 Mounts Mounts::Parse(const std::string& mountinfo) {
     Mounts mounts;
-    std::vector<Mount> all;
-    bool anyCandidate = false;
     std::istringstream lines(mountinfo);
     std::string line;
     while (std::getline(lines, line)) {
@@ -81,14 +74,12 @@ Mounts Mounts::Parse(const std::string& mountinfo) {
         mount.point = Unescape(point);
         mount.device = makedev(major, minor);
         if (MayKeepNtfsWord(type)) {
-            anyCandidate = true;
+            mounts.anyCandidate_ = true;
         } else {
             mount.probed = 0;  // never an NTFS word
         }
-        all.push_back(std::move(mount));
+        mounts.mounts_.push_back(std::move(mount));
     }
-    // Without a candidate nothing needs placing, and every lookup answers user.DOSATTRIB at once.
-    if (anyCandidate) mounts.candidates_ = std::move(all);
     return mounts;
 }
 
@@ -101,22 +92,32 @@ bool Mounts::IsNtfs(Mount& mount) {
     return mount.probed == 1;
 }
 
-Store Mounts::ForPath(const std::string& path) {
-    if (candidates_.empty()) return Store::kDosAttrib;
-    const std::string place = Lexical(path, cwd_);
-    Mount* deepest = nullptr;
-    for (Mount& mount : candidates_) {
+std::size_t Mounts::Deepest(const std::string& place) const {
+    std::size_t deepest = kNone;
+    for (std::size_t i = 0; i < mounts_.size(); ++i) {
         // The later of two mounts on one point covers the earlier.
-        if (Under(place, mount.point) &&
-            (deepest == nullptr || mount.point.size() >= deepest->point.size())) {
-            deepest = &mount;
+        if (Under(place, mounts_[i].point) &&
+            (deepest == kNone || mounts_[i].point.size() >= mounts_[deepest].point.size())) {
+            deepest = i;
         }
     }
-    return deepest != nullptr && IsNtfs(*deepest) ? Store::kNtfsWord : Store::kDosAttrib;
+    return deepest;
+}
+
+std::string Mounts::PointOf(const std::string& path) const {
+    const std::size_t mount = Deepest(Lexical(path, cwd_));
+    return mount != kNone ? mounts_[mount].point : std::string("/");
+}
+
+Store Mounts::ForPath(const std::string& path) {
+    if (!anyCandidate_) return Store::kDosAttrib;
+    const std::size_t mount = Deepest(Lexical(path, cwd_));
+    return mount != kNone && IsNtfs(mounts_[mount]) ? Store::kNtfsWord : Store::kDosAttrib;
 }
 
 Store Mounts::ForDevice(dev_t device) {
-    for (auto it = candidates_.rbegin(); it != candidates_.rend(); ++it) {
+    if (!anyCandidate_) return Store::kDosAttrib;
+    for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) {
         if (it->device == device) return IsNtfs(*it) ? Store::kNtfsWord : Store::kDosAttrib;
     }
     return Store::kDosAttrib;

@@ -155,5 +155,22 @@ TEST(Mounts, OnlyPlainFuseAndNtfsMountsMayHoldTheNtfsWord) {
     }
 }
 
+TEST(Mounts, APathLiesOnItsDeepestMount) {
+    const attr::Mounts mounts = attr::Mounts::Parse(
+        "22 1 0:21 / / rw - ext4 /dev/sda1 rw\n"
+        "40 22 0:40 / /mnt/d rw - fuse.slow slow rw\n"
+        "41 40 0:41 / /mnt/d/inner rw - tmpfs tmpfs rw\n");
+    struct Case {
+        const char* path;
+        const char* point;
+    };
+    for (const Case& c :
+         {Case{"/home/a", "/"}, Case{"/mnt/d", "/mnt/d"}, Case{"/mnt/d/x", "/mnt/d"},
+          Case{"/mnt/dd/x", "/"}, Case{"/mnt/d/inner/y", "/mnt/d/inner"},
+          Case{"/mnt/d/inner/../z", "/mnt/d"}}) {
+        EXPECT_EQ(mounts.PointOf(c.path), c.point) << c.path;
+    }
+}
+
 }  // namespace
 }  // namespace hn

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalogue/folder_table.h"
+#include "common/result.h"
+#include "folders/folder_ops.h"
+
+// The states of the listed folders, read off the window's thread: one thread per drive, so a slow
+// or hung drive holds up only its own folders, and nothing ever waits for such a thread.
+namespace hn {
+
+// Where states come from. Tests put in drives of their own.
+struct StateSource {
+    // Made once per pass: names the drive of each path without touching the drive.
+    std::function<std::function<std::string(const std::string&)>()> drives;
+    // Made once per pass and drive, and used on that drive's thread only.
+    std::function<std::function<FolderState(const std::string&)>()> reader;
+};
+// The folders on disk, as FolderStatePass reads them.
+StateSource DiskStates();
+
+class FolderStates {
+public:
+    // `wake` is called on a worker thread when news waits for Take(); it should only post a call.
+    explicit FolderStates(std::function<void()> wake, StateSource source = DiskStates());
+    // Returns at once: a thread still in a call to a hung drive is left to end with the process.
+    ~FolderStates();
+    FolderStates(const FolderStates&) = delete;
+    FolderStates& operator=(const FolderStates&) = delete;
+
+    // Starts a pass over every slot of `table` (which is copied), first slots first. What an
+    // earlier pass has not read yet is dropped, and its news is no longer given.
+    void Read(const FolderTable& table);
+    // Runs `change(path)` on the thread of the path's drive, ahead of its reads, then reads the
+    // folder's state again.
+    void Change(std::size_t slot, std::string path,
+                std::function<Result(const std::string&)> change);
+
+    struct Changed {
+        std::size_t slot = 0;
+        Result result = Result::Ok();
+        // The folder's state after the change; empty when a later pass made the slot stale.
+        std::optional<FolderState> state;
+    };
+    struct News {
+        std::vector<std::pair<std::size_t, FolderState>> states;  // slot (from 1), state
+        std::vector<Changed> changed;
+    };
+    // What arrived since the last call, of the latest pass.
+    News Take();
+
+    // Waits until the first `count` slots of the latest pass are known, or `timeout` passes.
+    // True when they are.
+    bool WaitForFirst(std::size_t count, std::chrono::milliseconds timeout);
+    // True when every slot of the latest pass is known and no change is under way.
+    bool Settled();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace hn

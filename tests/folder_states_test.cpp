@@ -1,0 +1,176 @@
+// The states of a list read off the caller's thread, one thread per drive: with drives of the
+// test's own (the first path component names the drive; "/hung" never answers until released),
+// and with real folders on disk.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "app/folder_states.h"
+#include "sandbox.h"
+
+namespace hn {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A drive that holds every call until released.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    void Wait() {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [&] { return open; });
+    }
+    void Open() {
+        std::lock_guard lock(mutex);
+        open = true;
+        opened.notify_all();
+    }
+};
+
+FolderState Named(const std::string& path) {
+    if (path.find("missing") != std::string::npos) return {false, false};
+    return {true, path.find("hidden") != std::string::npos};
+}
+
+StateSource TestDrives(std::shared_ptr<Gate> gate) {
+    return {
+        [] {
+            return std::function<std::string(const std::string&)>(
+                [](const std::string& path) { return path.substr(0, path.find('/', 1)); });
+        },
+        [gate] {
+            return std::function<FolderState(const std::string&)>([gate](const std::string& path) {
+                if (path.rfind("/hung/", 0) == 0) gate->Wait();
+                return Named(path);
+            });
+        }};
+}
+
+FolderTable TableOf(std::initializer_list<const char*> paths) {
+    FolderTable table;
+    for (const char* path : paths) EXPECT_TRUE(table.Append(path, "c"));
+    return table;
+}
+
+// Takes news until `done` says enough arrived, or ten seconds pass.
+std::map<std::size_t, FolderState> Collect(FolderStates& states, std::size_t count) {
+    std::map<std::size_t, FolderState> seen;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (seen.size() < count && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& [slot, state] : states.Take().states) seen[slot] = state;
+        std::this_thread::sleep_for(1ms);
+    }
+    return seen;
+}
+
+class FolderStatesTest : public ::testing::Test {
+protected:
+    ~FolderStatesTest() override { gate->Open(); }  // lets the held threads end
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+};
+
+TEST_F(FolderStatesTest, AHungDriveHoldsUpOnlyItsOwnFolders) {
+    const FolderTable table =
+        TableOf({"/hung/one", "/a/hidden", "/a/plain", "/b/missing", "/hung/two", "/b/x"});
+    auto states = std::make_unique<FolderStates>([] {}, TestDrives(gate));
+    states->Read(table);
+    const auto seen = Collect(*states, 4);
+    const std::map<std::size_t, FolderState> expected = {
+        {2, {true, true}}, {3, {true, false}}, {4, {false, false}}, {6, {true, false}}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_FALSE(states->WaitForFirst(1, 20ms));  // the first row sits on the hung drive
+    EXPECT_FALSE(states->Settled());
+    states.reset();  // returns although two threads are still held
+}
+
+TEST_F(FolderStatesTest, ANewPassDropsWhatTheOlderHadNotGiven) {
+    FolderStates states([] {}, TestDrives(gate));
+    states.Read(TableOf({"/hung/one", "/hung/two", "/a/x"}));
+    ASSERT_EQ(Collect(states, 1).size(), 1u);
+    states.Read(TableOf({"/a/hidden", "/a/missing"}));
+    ASSERT_TRUE(states.WaitForFirst(2, 10s));
+    const auto seen = Collect(states, 2);
+    const std::map<std::size_t, FolderState> expected = {{1, {true, true}}, {2, {false, false}}};
+    EXPECT_EQ(seen, expected);
+    gate->Open();  // the old pass's held reads end, and must give nothing
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(states.Take().states.empty());
+    EXPECT_TRUE(states.Settled());
+}
+
+TEST_F(FolderStatesTest, AChangeRunsOnItsDriveThenItsFolderIsReadAgain) {
+    FolderStates states([] {}, TestDrives(gate));
+    states.Read(TableOf({"/a/plain", "/hung/x"}));
+    struct Case {
+        Result result;
+        bool stale;  // a newer pass started before the change was done
+    };
+    for (const Case& c : {Case{Result::Ok(), false}, Case{Result::Fail("refused"), false},
+                          Case{Result::Ok(), true}}) {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool release = !c.stale;
+        states.Change(1, "/a/hidden-now", [&](const std::string& path) {
+            EXPECT_EQ(path, "/a/hidden-now");
+            std::unique_lock lock(mutex);
+            done.wait(lock, [&] { return release; });
+            return c.result;
+        });
+        if (c.stale) {
+            states.Read(TableOf({"/a/other"}));
+            std::lock_guard lock(mutex);
+            release = true;
+            done.notify_all();
+        }
+        std::vector<FolderStates::Changed> changed;
+        for (int i = 0; i < 10000 && changed.empty(); ++i) {
+            changed = states.Take().changed;
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_EQ(changed.size(), 1u);
+        EXPECT_EQ(changed[0].slot, 1u);
+        EXPECT_EQ(changed[0].result.reason(), c.result.reason());
+        if (c.stale) {
+            EXPECT_FALSE(changed[0].state.has_value());
+        } else {
+            EXPECT_EQ(changed[0].state, (FolderState{true, true}));
+        }
+    }
+}
+
+TEST(FolderStatesOnDisk, EveryFolderGetsTheStateItHasOnDisk) {
+    test::Sandbox sandbox;
+    const std::string hidden = sandbox.path("hidden");
+    const std::string plain = sandbox.path("plain");
+    ASSERT_TRUE(MakeHiddenFolder(hidden));
+    ASSERT_TRUE(MakeHiddenFolder(plain));
+    ASSERT_TRUE(MakeFolderVisible(plain));
+    FolderTable table;
+    for (const std::string& path : {hidden, plain, sandbox.path("missing"), hidden}) {
+        ASSERT_TRUE(table.Append(path, ""));
+    }
+    int wakes = 0;
+    std::mutex mutex;
+    FolderStates states([&] {
+        std::lock_guard lock(mutex);
+        ++wakes;
+    });
+    states.Read(table);
+    ASSERT_TRUE(states.WaitForFirst(table.FolderCount(), 10s));
+    const auto seen = Collect(states, table.FolderCount());
+    for (std::size_t slot = 1; slot <= table.FolderCount(); ++slot) {
+        EXPECT_EQ(seen.at(slot), QueryFolderState(std::string(table.FolderPath(slot)))) << slot;
+    }
+    EXPECT_TRUE(states.Settled());
+    std::lock_guard lock(mutex);
+    EXPECT_GE(wakes, 1);
+}
+
+}  // namespace
+}  // namespace hn
