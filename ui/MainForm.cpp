@@ -1,7 +1,10 @@
 #include "ui/MainForm.h"
 
 #include <QHeaderView>
+#include <QMetaObject>
 #include <QPalette>
+#include <algorithm>
+#include <chrono>
 
 #include "ui/FolderSelect.h"
 #include "ui/GetCommentsForm.h"
@@ -11,6 +14,12 @@
 #include "ui/window_order.h"
 
 namespace hn::ui {
+namespace {
+
+// About what a person notices as a delay: the first paint waits this long for the rows on screen.
+constexpr std::chrono::milliseconds kBriefWait{100};
+
+}  // namespace
 
 MainForm::MainForm(hn::FolderList& list)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -121,11 +130,17 @@ MainForm::MainForm(hn::FolderList& list)
     connect(XPButton206, &QPushButton::clicked, this, &MainForm::RemoveFromList);
     connect(XPButton2010, &QPushButton::clicked, this, &MainForm::CloseProgram);
 
+    // News from the readers' threads is only posted here; the model changes on this thread.
+    states_ = std::make_unique<hn::FolderStates>(
+        [this] { QMetaObject::invokeMethod(this, &MainForm::TakeStates, Qt::QueuedConnection); });
+
     // Creating the window: make sure the data file exists, then reload; a failing step is skipped.
     if (list_.Open()) PopListview();
 }
 
-MainForm::~MainForm() = default;
+MainForm::~MainForm() {
+    states_.reset();  // nothing is posted to a window that is going
+}
 
 void MainForm::ShowCentred() {
     if (!shownOnce_) {
@@ -143,6 +158,31 @@ void MainForm::PopListview() {
     const float width = static_cast<float>(9612) / static_cast<float>(kTwipsPerPixel) / 2.0f;
     XPLV1->horizontalHeader()->resizeSection(0, static_cast<int>(width));
     // The second, stretched to the view's edge, gets the same width less the view's frame.
+    states_->Read(list_.Table());
+    const int rowHeight = std::max(1, XPLV1->verticalHeader()->defaultSectionSize());
+    WaitBriefly(static_cast<std::size_t>(XPLV1->height() / rowHeight + 1));
+}
+
+void MainForm::WaitBriefly(std::size_t rows) {
+    states_->WaitForFirst(rows, kBriefWait);
+    TakeStates();
+}
+
+void MainForm::TakeStates() {
+    hn::FolderStates::News news = states_->Take();
+    model_->ApplyStates(news.states);
+    for (const hn::FolderStates::Changed& changed : news.changed) {
+        if (changed.state) model_->ApplyStates({{changed.slot, *changed.state}});
+        // The rebuild that follows a change: the other rows are read again in the background.
+        states_->Read(list_.Table());
+        Report(changed.result);
+    }
+}
+
+bool MainForm::StatesSettled() {
+    const bool settled = states_->Settled();
+    TakeStates();
+    return settled && states_->Settled();
 }
 
 void MainForm::Reload() {
@@ -226,15 +266,20 @@ void MainForm::MakeInvisible() {
 void MainForm::SetSelectedState(const QString& question,
                                 hn::Result (*change)(const std::string& path)) {
     const int row = SelectedRow();
-    hn::Result changed = hn::Result::Ok();
-    if (row > 0) {
-        const std::string path = model_->RowText(row);
-        // A refused change leaves the folder as it was; the rebuild shows its true state.
-        if (AskYesNo(this, Confirmation(question, path))) changed = change(path);
-    }
+    const std::string path = row > 0 ? model_->RowText(row) : std::string();
+    // A refused change leaves the folder as it was; the row then shows its true state.
+    const bool confirmed = row > 0 && AskYesNo(this, Confirmation(question, path));
     EnableItemButtons(false);
-    PopListview();
-    Report(changed);
+    if (!confirmed) {
+        PopListview();
+        return;
+    }
+    // Only this folder's drive is asked; the window stays live while it answers. The rebuild loses
+    // the selection, as after every command.
+    model_->Rebuild(list_.Table());
+    model_->SetUnknown(row);
+    states_->Change(static_cast<std::size_t>(row), path, change);
+    WaitBriefly(0);
 }
 
 void MainForm::OpenSelected() {
@@ -257,6 +302,7 @@ void MainForm::RemoveFromList() {
                      Confirmation(QStringLiteral(
                                       "Are you sure you want to remove this folder from the list?"),
                                   path))) {
+            model_->ForgetRow(row);
             ShowSaved(list_.RemoveSlot(static_cast<std::size_t>(row)));
         }
     }

@@ -4,8 +4,10 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QWidget>
+#include <memory>
 
 #include "app/folder_list.h"
+#include "app/folder_states.h"
 #include "ui/folder_list_model.h"
 #include "ui/look.h"
 
@@ -18,7 +20,8 @@ public:
     explicit MainForm(hn::FolderList& list);
     ~MainForm() override;
 
-    // Rebuilds XPLV1 from the folder table, with every folder's state of this moment.
+    // Rebuilds XPLV1 from the folder table and reads every folder's state again, off this thread.
+    // Rows keep their last known states until the new ones arrive.
     void PopListview();
     // LoadFolderList then PopListview (PopListview alone while the table holds unsaved changes).
     void Reload();
@@ -27,6 +30,8 @@ public:
     FolderListModel* model() const { return model_; }
     // The selected row, numbered from 1; 0 when none.
     int SelectedRow() const;
+    // True when every row shows its folder's state as now read and no command is under way.
+    bool StatesSettled();
 
     XPFrame* XPFrame201;
     QTableView* XPLV1;
@@ -42,6 +47,10 @@ public:
 
 private:
     void ItemClicked(const QModelIndex& index);
+    // Shows the states and the ends of commands that have arrived.
+    void TakeStates();
+    // Gives the reads a moment to finish, so that a fast disk shows no unknown state at all.
+    void WaitBriefly(std::size_t rows);
     void EnableItemButtons(bool enable);
     // Reports a failed save and shows the table as it is; reloads after a good one.
     void ShowSaved(const hn::Result& saved);
@@ -53,7 +62,8 @@ private:
     void OpenSelected();       // XPButton204
     void RemoveFromList();     // XPButton206
     void CloseProgram();       // XPButton2010
-    // Asks `question` about the selected row and, on Yes, applies `change` to its folder.
+    // Asks `question` about the selected row and, on Yes, applies `change` to its folder off this
+    // thread; its row shows the new state when the change is done.
     void SetSelectedState(const QString& question, hn::Result (*change)(const std::string& path));
     // Shows why a step failed, when it did.
     void Report(const hn::Result& result);
@@ -61,6 +71,7 @@ private:
     hn::FolderList& list_;
     FolderListModel* model_;
     bool shownOnce_ = false;
+    std::unique_ptr<hn::FolderStates> states_;
 };
 
 }  // namespace hn::ui

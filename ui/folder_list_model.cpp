@@ -1,12 +1,26 @@
 #include "ui/folder_list_model.h"
 
 #include <QColor>
+#include <QFont>
+#include <algorithm>
 
 #include "folders/folder_ops.h"
 #include "ui/look.h"
 #include "ui/shell.h"
 
 namespace hn::ui {
+namespace {
+
+const QFont& ItalicListFont() {
+    static const QFont font = [] {
+        QFont italic = NamedFont(QStringLiteral("Tahoma"), 8);
+        italic.setItalic(true);
+        return italic;
+    }();
+    return font;
+}
+
+}  // namespace
 
 FolderListModel::FolderListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -14,19 +28,37 @@ void FolderListModel::Rebuild(const hn::FolderTable& table) {
     beginResetModel();
     columns_ = 2;
     table_ = &table;
-    const std::size_t count = table.FolderCount();
-    flags_.assign(count, 0);
-    flags_.shrink_to_fit();
-    std::string path;  // reused: the attribute calls take a NUL-terminated path
-    hn::FolderStatePass pass;
-    for (std::size_t i = 1; i <= count; ++i) {
-        path.assign(table.FolderPath(i));
-        // FolderExists and IsFolderHidden from one attribute read.
-        const hn::FolderState state = pass.Query(path);
-        flags_[i - 1] =
-            static_cast<std::uint8_t>((state.exists ? kExists : 0) | (state.hidden ? kChecked : 0));
-    }
+    flags_.resize(table.FolderCount(), 0);
     endResetModel();
+}
+
+void FolderListModel::ApplyStates(
+    const std::vector<std::pair<std::size_t, hn::FolderState>>& states) {
+    std::size_t first = flags_.size();
+    std::size_t last = 0;
+    for (const auto& [slot, state] : states) {
+        if (slot < 1 || slot > flags_.size()) continue;
+        flags_[slot - 1] = static_cast<std::uint8_t>(kKnown | (state.exists ? kExists : 0) |
+                                                     (state.hidden ? kChecked : 0));
+        first = std::min(first, slot - 1);
+        last = std::max(last, slot - 1);
+    }
+    if (first > last) return;
+    // One signal for the whole run: the view repaints only the rows on screen.
+    emit dataChanged(index(static_cast<int>(first), 0), index(static_cast<int>(last), 1));
+}
+
+void FolderListModel::SetUnknown(int row) {
+    if (row < 1 || row > RowCount()) return;
+    flags_[Index(row)] = 0;
+    emit dataChanged(index(row - 1, 0), index(row - 1, 1));
+}
+
+void FolderListModel::ForgetRow(int row) {
+    if (row < 1 || row > RowCount()) return;
+    beginRemoveRows(QModelIndex(), row - 1, row - 1);
+    flags_.erase(flags_.begin() + (row - 1));
+    endRemoveRows();
 }
 
 std::string_view FolderListModel::Path(std::size_t index) const {
@@ -59,12 +91,17 @@ QVariant FolderListModel::data(const QModelIndex& index, int role) const {
             return index.column() == 0 ? PathToQt(std::string(Path(row)))
                                        : TextToQt(std::string(Comment(row)));
         case Qt::ForegroundRole:
+            if (!(flags & kKnown)) return kCheckingGrey;
             return (flags & kExists) ? QColor(0, 0, 0) : kMissingRed;
+        case Qt::FontRole:
+            if (flags & kKnown) return {};
+            return ItalicListFont();
         case Qt::CheckStateRole:
-            if (index.column() != 0) return {};
+            if (index.column() != 0 || !(flags & kKnown)) return {};
             return (flags & kChecked) ? Qt::Checked : Qt::Unchecked;
         case Qt::AccessibleDescriptionRole:
             // The state that the check box and the colour show, as words.
+            if (!(flags & kKnown)) return QStringLiteral("Checking");
             if (!(flags & kExists)) return QStringLiteral("Folder no longer exists");
             return (flags & kChecked) ? QStringLiteral("Invisible") : QStringLiteral("Visible");
         default:
@@ -80,9 +117,11 @@ QVariant FolderListModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 Qt::ItemFlags FolderListModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
+    if (!index.isValid() || index.row() >= RowCount()) return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() == 0) flags |= Qt::ItemIsUserCheckable;
+    if (index.column() == 0 && (flags_[static_cast<std::size_t>(index.row())] & kKnown)) {
+        flags |= Qt::ItemIsUserCheckable;
+    }
     return flags;
 }
 

@@ -4,13 +4,17 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "catalogue/folder_table.h"
+#include "folders/folder_ops.h"
 
-// XPLV1's content: one row per table slot, with each folder's state as of the last rebuild. The
-// texts are read from the folder table in place and converted only for the rows on screen, so a
-// hundred thousand rows cost one state pass, a few bytes each and no widgets.
+// XPLV1's content: one row per table slot, with each folder's state as it was last read. The texts
+// are read from the folder table in place and converted only for the rows on screen, so a hundred
+// thousand rows cost a few bytes each and no widgets. A row whose state has not been read yet is
+// drawn apart from the three states: grey and italic, without a check box, "Checking" to a screen
+// reader.
 namespace hn::ui {
 
 class FolderListModel : public QAbstractTableModel {
@@ -18,15 +22,24 @@ class FolderListModel : public QAbstractTableModel {
 public:
     explicit FolderListModel(QObject* parent = nullptr);
 
-    // PopListview's reset, columns, rows and state pass. The model reads `table` from then on, so
-    // the table must outlive it (or the next rebuild).
+    // PopListview's reset, columns and rows. Each row keeps the state last read for its place, so
+    // that a rebuild shows no flash of unknown states; new rows start unknown. The model reads
+    // `table` from then on, so the table must outlive it (or the next rebuild).
     void Rebuild(const hn::FolderTable& table);
+    // Sets the states of rows, numbered from 1, as read.
+    void ApplyStates(const std::vector<std::pair<std::size_t, hn::FolderState>>& states);
+    // The row's state is no longer known (its folder is being changed).
+    void SetUnknown(int row);
+    // Takes off the row of a slot about to leave the table, so that the rows after it keep their
+    // states.
+    void ForgetRow(int row);
 
     // Rows are numbered from 1 here, as the table's slots are.
     std::string RowText(int row) const { return std::string(Path(Index(row))); }
     std::string SubItemText(int row) const { return std::string(Comment(Index(row))); }
     bool RowExists(int row) const { return flags_[Index(row)] & kExists; }
     bool RowChecked(int row) const { return flags_[Index(row)] & kChecked; }
+    bool RowKnown(int row) const { return flags_[Index(row)] & kKnown; }
     int RowCount() const { return static_cast<int>(flags_.size()); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -40,6 +53,7 @@ public:
 private:
     static constexpr std::uint8_t kExists = 1;
     static constexpr std::uint8_t kChecked = 2;
+    static constexpr std::uint8_t kKnown = 4;
     static std::size_t Index(int row) { return static_cast<std::size_t>(row - 1); }
     // Empty when the table no longer holds the slot.
     std::string_view Path(std::size_t index) const;

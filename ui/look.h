@@ -26,6 +26,8 @@ inline const QColor kBackground{224, 224, 224};
 inline const QColor kFrameBlue{0, 0, 192};
 inline const QColor kFrameLilac{128, 128, 255};
 inline const QColor kMissingRed{192, 0, 0};
+// A row whose state is not known yet: apart from black and red, and readable on white.
+inline const QColor kCheckingGrey{96, 96, 96};
 inline const QColor kSelection{198, 214, 248};
 
 // Every colour role the windows use, in every group, so that no theme (a dark one included) can

@@ -1,5 +1,6 @@
 // The list model reads the folder table in place: its rows must follow the table's texts wherever
 // they move, and the table shown must never be lost to a failed read.
+#include <QFont>
 #include <QTest>
 #include <filesystem>
 
@@ -7,6 +8,7 @@
 #include "tests/ui/ui_test_support.h"
 #include "ui/MainForm.h"
 #include "ui/folder_list_model.h"
+#include "ui/look.h"
 
 using hn::test::ReadFile;
 using hn::test::UiSandbox;
@@ -29,6 +31,8 @@ class FolderListModelTest : public QObject {
 private Q_SLOTS:
     void rowsFollowTheTableWhenItsTextsMove();
     void failedReloadKeepsTheListShown();
+    void eachStateHasItsOwnLook();
+    void rowsKeepTheirStatesThroughRebuilds();
 };
 
 void FolderListModelTest::rowsFollowTheTableWhenItsTextsMove() {
@@ -50,6 +54,58 @@ void FolderListModelTest::rowsFollowTheTableWhenItsTextsMove() {
     table.Clear();
     QCOMPARE(Text(model, 1, 0), QString());
     QCOMPARE(model.RowText(2), std::string());
+}
+
+void FolderListModelTest::eachStateHasItsOwnLook() {
+    hn::FolderTable table;
+    for (const char* path : {"/a", "/b", "/c", "/d"}) QVERIFY(table.Append(path, "c").ok());
+    FolderListModel model;
+    model.Rebuild(table);
+    model.ApplyStates({{1, {true, true}}, {2, {true, false}}, {3, {false, false}}});
+    struct Case {
+        int row;
+        QColor colour;
+        QVariant box;
+        const char* words;
+    };
+    const QVariant none;
+    for (const Case& c : {Case{1, QColor(0, 0, 0), Qt::Checked, "Invisible"},
+                          Case{2, QColor(0, 0, 0), Qt::Unchecked, "Visible"},
+                          Case{3, QColor(192, 0, 0), Qt::Unchecked, "Folder no longer exists"},
+                          Case{4, hn::ui::kCheckingGrey, none, "Checking"}}) {
+        const QModelIndex first = model.index(c.row - 1, 0);
+        for (int column : {0, 1}) {
+            QCOMPARE(model.data(model.index(c.row - 1, column), Qt::ForegroundRole).value<QColor>(),
+                     c.colour);
+        }
+        QCOMPARE(model.data(first, Qt::CheckStateRole), c.box);
+        QCOMPARE(model.data(first, Qt::AccessibleDescriptionRole).toString(),
+                 QString::fromLatin1(c.words));
+        const bool known = c.row != 4;
+        QCOMPARE(model.data(first, Qt::FontRole).value<QFont>().italic(), !known);
+        QCOMPARE(bool(model.flags(first) & Qt::ItemIsUserCheckable), known);
+    }
+}
+
+void FolderListModelTest::rowsKeepTheirStatesThroughRebuilds() {
+    hn::FolderTable table;
+    for (const char* path : {"/a", "/b", "/c"}) QVERIFY(table.Append(path, "c").ok());
+    FolderListModel model;
+    model.Rebuild(table);
+    model.ApplyStates({{1, {true, true}}, {2, {false, false}}, {3, {true, false}}});
+    // Remove From List: the rows after the removed one keep their own states.
+    model.ForgetRow(2);
+    table.Remove(2);
+    model.Rebuild(table);
+    QCOMPARE(model.rowCount(), 2);
+    QVERIFY(model.RowKnown(1) && model.RowChecked(1));
+    QVERIFY(model.RowKnown(2) && model.RowExists(2) && !model.RowChecked(2));
+    // A new row is unknown until its state is read; a changed one again while it changes.
+    QVERIFY(table.Append("/d", "c").ok());
+    model.Rebuild(table);
+    QVERIFY(!model.RowKnown(3));
+    model.SetUnknown(1);
+    QVERIFY(!model.RowKnown(1) && model.RowKnown(2));
 }
 
 void FolderListModelTest::failedReloadKeepsTheListShown() {

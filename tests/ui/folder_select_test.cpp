@@ -220,6 +220,7 @@ void FolderSelectTest::refusedNameShowsFailedAndIsListedRed() {
     QCOMPARE(ReadFile(box.list.DataFile()), box.path("blocker/inner/") + "\r\n\r\n");
     MainForm form(box.list);
     QCOMPARE(form.model()->rowCount(), 1);
+    QVERIFY(hn::test::StatesShown(form));
     QCOMPARE(form.model()->data(form.model()->index(0, 0), Qt::ForegroundRole).value<QColor>(),
              QColor(192, 0, 0));
 }
@@ -268,6 +269,7 @@ void FolderSelectTest::createNewFolderFromMainForm() {
     QTest::mouseClick(form.XPButton202, Qt::LeftButton);
     QCOMPARE(form.model()->rowCount(), 2);
     QCOMPARE(form.model()->RowText(2), box.path("New/"));
+    QVERIFY(hn::test::StatesShown(form));
     QVERIFY(form.model()->RowChecked(2));
     QVERIFY(!form.XPButton206->isEnabled());  // the command disabled the item buttons
 }

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Checked(const MainForm& form, int row) {
+bool Checked(MainForm& form, int row) {
+    if (!hn::test::StatesShown(form)) qWarning("the folder states did not arrive");
     const QModelIndex index = form.model()->index(row - 1, 0);
     return form.model()->data(index, Qt::CheckStateRole).toInt() == Qt::Checked;
 }

@@ -50,7 +50,8 @@ bool ItemButtonsEnabled(const MainForm& form) {
            form.XPButton204->isEnabled() && form.XPButton206->isEnabled();
 }
 
-bool Checked(const MainForm& form, int row) {
+bool Checked(MainForm& form, int row) {
+    if (!hn::test::StatesShown(form)) qWarning("the folder states did not arrive");
     return form.model()->data(form.model()->index(row - 1, 0), Qt::CheckStateRole).toInt() ==
            Qt::Checked;
 }

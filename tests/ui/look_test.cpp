@@ -256,6 +256,7 @@ void LookTest::selectedMissingRowStaysRed() {
     MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(hn::test::StatesShown(form));
     for (int row : {1, 2}) {
         const QModelIndex index = form.model()->index(row - 1, 1);
         QTest::mouseClick(form.XPLV1->viewport(), Qt::LeftButton, {},

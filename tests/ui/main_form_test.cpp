@@ -44,15 +44,16 @@ bool ItemButtonsEnabled(const MainForm& form) {
     return all;
 }
 
-QVariant Cell(const MainForm& form, int row, int column, int role) {
+QVariant Cell(MainForm& form, int row, int column, int role) {
+    if (!hn::test::StatesShown(form)) qWarning("the folder states did not arrive");
     return form.model()->data(form.model()->index(row - 1, column), role);
 }
 
-bool Checked(const MainForm& form, int row) {
+bool Checked(MainForm& form, int row) {
     return Cell(form, row, 0, Qt::CheckStateRole).toInt() == Qt::Checked;
 }
 
-QColor Colour(const MainForm& form, int row, int column = 0) {
+QColor Colour(MainForm& form, int row, int column = 0) {
     return Cell(form, row, column, Qt::ForegroundRole).value<QColor>();
 }
 
@@ -507,6 +508,7 @@ void MainFormTest::hundredThousandRows() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.model()->rowCount(), 100000);
+    QTRY_VERIFY_WITH_TIMEOUT(form.StatesSettled(), 30000);
     QCOMPARE(Colour(form, 100000), QColor(192, 0, 0));
     form.XPLV1->scrollToBottom();
     ClickRow(form, 100000);

@@ -12,6 +12,7 @@
 #include "app/folder_list.h"
 #include "tests/platform_expect.h"
 #include "tests/sandbox.h"
+#include "ui/MainForm.h"
 #include "ui/shell.h"
 
 // What the window tests share: a sandbox with its own settings store and data file, the message
@@ -96,5 +97,10 @@ inline bool CentredOnScreen(const QWidget* window) {
 
 // A sandbox path as the windows take it.
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The folder states are read off the window's thread: waits until the rows show them.
+inline bool StatesShown(hn::ui::MainForm& form) {
+    return QTest::qWaitFor([&] { return form.StatesSettled(); }, 10000);
+}
 
 }  // namespace hn::test
