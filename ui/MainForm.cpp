@@ -21,7 +21,7 @@ constexpr std::chrono::milliseconds kBriefWait{100};
 
 }  // namespace
 
-MainForm::MainForm(hn::FolderList& list)
+MainForm::MainForm(hn::FolderList& list, hn::StateSource states)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       list_(list),
@@ -132,7 +132,8 @@ MainForm::MainForm(hn::FolderList& list)
 
     // News from the readers' threads is only posted here; the model changes on this thread.
     states_ = std::make_unique<hn::FolderStates>(
-        [this] { QMetaObject::invokeMethod(this, &MainForm::TakeStates, Qt::QueuedConnection); });
+        [this] { QMetaObject::invokeMethod(this, &MainForm::TakeStates, Qt::QueuedConnection); },
+        std::move(states));
 
     // Creating the window: make sure the data file exists, then reload; a failing step is skipped.
     if (list_.Open()) PopListview();

@@ -17,7 +17,8 @@ namespace hn::ui {
 class MainForm : public QWidget {
     Q_OBJECT
 public:
-    explicit MainForm(hn::FolderList& list);
+    // `states` is where the folders' states are read; tests put in drives of their own.
+    explicit MainForm(hn::FolderList& list, hn::StateSource states = hn::DiskStates());
     ~MainForm() override;
 
     // Rebuilds XPLV1 from the folder table and reads every folder's state again, off this thread.

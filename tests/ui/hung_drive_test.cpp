@@ -1,0 +1,116 @@
+// The main window over a drive that never answers: its rows show at once, the folders on other
+// drives get their states, commands on them complete, and Close ends it without waiting.
+#include <QTest>
+#include <condition_variable>
+#include <mutex>
+
+#include "folders/folder_ops.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/MainForm.h"
+
+using hn::test::UiSandbox;
+using hn::test::WriteFile;
+using hn::ui::MainForm;
+namespace testing = hn::ui::testing;
+
+namespace {
+
+// Holds every call to the hung drive until the test ends.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    void Wait() {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [&] { return open; });
+    }
+    void Open() {
+        std::lock_guard lock(mutex);
+        open = true;
+        opened.notify_all();
+    }
+};
+
+bool OnHungDrive(const std::string& path) { return path.find("HUNG-") != std::string::npos; }
+
+// The disk as it is, but every folder whose name starts with HUNG- lies on a drive that hangs.
+hn::StateSource WithHungDrive(std::shared_ptr<Gate> gate) {
+    return {[] {
+                return std::function<std::string(const std::string&)>(
+                    [](const std::string& path) { return OnHungDrive(path) ? "hung" : "local"; });
+            },
+            [gate] {
+                auto disk = hn::DiskStates().reader();
+                return std::function<hn::FolderState(const std::string&)>(
+                    [gate, disk](const std::string& path) {
+                        if (OnHungDrive(path)) gate->Wait();
+                        return disk(path);
+                    });
+            }};
+}
+
+QString Words(const MainForm& form, int row) {
+    return form.model()
+        ->data(form.model()->index(row - 1, 0), Qt::AccessibleDescriptionRole)
+        .toString();
+}
+
+void ClickRow(MainForm& form, int row) {
+    const QModelIndex index = form.model()->index(row - 1, 1);
+    QTest::mouseClick(form.XPLV1->viewport(), Qt::LeftButton, {},
+                      form.XPLV1->visualRect(index).center());
+}
+
+}  // namespace
+
+class HungDriveTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void theWindowStaysLive();
+};
+
+void HungDriveTest::theWindowStaysLive() {
+    UiSandbox box;
+    auto gate = std::make_shared<Gate>();
+    const std::string hidden = box.path("hidden");
+    const std::string shown = box.path("shown");
+    QVERIFY(hn::MakeHiddenFolder(hidden));
+    QVERIFY(hn::MakeHiddenFolder(shown));
+    QVERIFY(hn::MakeFolderVisible(shown));
+    WriteFile(box.list.DataFile(), box.path("HUNG-one") + "\r\n\r\n" + hidden + "\r\n\r\n" + shown +
+                                       "\r\n\r\n" + box.path("HUNG-two") + "\r\n\r\n" +
+                                       box.path("gone") + "\r\n\r\n");
+    {
+        MainForm form(box.list, WithHungDrive(gate));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.model()->rowCount(), 5);
+        QTRY_COMPARE(Words(form, 2), QStringLiteral("Invisible"));
+        QTRY_COMPARE(Words(form, 3), QStringLiteral("Visible"));
+        QTRY_COMPARE(Words(form, 5), QStringLiteral("Folder no longer exists"));
+        for (int row : {1, 4}) QCOMPARE(Words(form, row), QStringLiteral("Checking"));
+
+        // A command on a folder of the answering drive completes.
+        ClickRow(form, 2);
+        testing::setNextAnswer(true);
+        QTest::mouseClick(form.XPButton203, Qt::LeftButton);
+        QTRY_COMPARE(Words(form, 2), QStringLiteral("Visible"));
+        QVERIFY(!hn::IsFolderHidden(hidden));
+
+        // One on the hung drive waits for it, and the window does not.
+        ClickRow(form, 1);
+        testing::setNextAnswer(true);
+        QTest::mouseClick(form.XPButton207, Qt::LeftButton);
+        QVERIFY(!form.XPButton207->isEnabled());
+        QCOMPARE(Words(form, 1), QStringLiteral("Checking"));
+        QCOMPARE(Words(form, 3), QStringLiteral("Visible"));
+
+        QTest::mouseClick(form.XPButton2010, Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+    }  // the window goes while its reads are still held
+    QVERIFY(testing::unexpected().isEmpty());
+    gate->Open();
+}
+
+QTEST_MAIN(HungDriveTest)
+#include "hung_drive_test.moc"
