@@ -10,28 +10,14 @@
 #include <thread>
 
 #include "app/folder_states.h"
+#include "gate.h"
 #include "sandbox.h"
 
 namespace hn {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A drive that holds every call until released.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;
-    void Wait() {
-        std::unique_lock lock(mutex);
-        opened.wait(lock, [&] { return open; });
-    }
-    void Open() {
-        std::lock_guard lock(mutex);
-        open = true;
-        opened.notify_all();
-    }
-};
+using test::Gate;
 
 FolderState Named(const std::string& path) {
     if (path.find("missing") != std::string::npos) return {false, false};

@@ -1,35 +1,19 @@
 // The main window over a drive that never answers: its rows show at once, the folders on other
 // drives get their states, commands on them complete, and Close ends it without waiting.
 #include <QTest>
-#include <condition_variable>
-#include <mutex>
 
 #include "folders/folder_ops.h"
+#include "tests/gate.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/MainForm.h"
 
+using hn::test::Gate;
 using hn::test::UiSandbox;
 using hn::test::WriteFile;
 using hn::ui::MainForm;
 namespace testing = hn::ui::testing;
 
 namespace {
-
-// Holds every call to the hung drive until the test ends.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;
-    void Wait() {
-        std::unique_lock lock(mutex);
-        opened.wait(lock, [&] { return open; });
-    }
-    void Open() {
-        std::lock_guard lock(mutex);
-        open = true;
-        opened.notify_all();
-    }
-};
 
 bool OnHungDrive(const std::string& path) { return path.find("HUNG-") != std::string::npos; }
 
