@@ -1,4 +1,5 @@
 #include <cctype>
+#include <string_view>
 
 #include "folders/drives.h"
 
