@@ -53,8 +53,9 @@ struct FolderStates::Shared {
     std::function<void()> wake;
     StateSource source;
     bool closed = false;
-    bool woken = false;  // a wake is posted and Take has not run since
-    int waiting = 0;     // callers in WaitForFirst
+    bool woken = false;      // a wake is posted and Take has not run since
+    int waiting = 0;         // callers in WaitForFirst
+    std::size_t wanted = 0;  // the fewest leading slots that one of them waits for
 
     std::atomic<std::uint64_t> pass{0};
     std::shared_ptr<const FolderTable> table;  // of the latest pass
@@ -82,7 +83,7 @@ struct FolderStates::Shared {
         --unknown;
         while (leading < known.size() && known[leading]) ++leading;
         news.states.emplace_back(slot, state);
-        if (waiting > 0) arrived.notify_all();
+        if (waiting > 0 && (leading >= wanted || unknown == 0)) arrived.notify_all();
         Wake();
     }
 
@@ -169,6 +170,7 @@ void FolderStates::Shared::Work(std::shared_ptr<Shared> self, std::shared_ptr<Dr
             const FolderState state = s.source.reader()(job.path);
             lock.lock();
             --s.changing;
+            if (s.waiting > 0) s.arrived.notify_all();
             Changed changed{job.slot, std::move(result), std::nullopt};
             if (job.pass == s.pass) changed.state = state;
             s.news.changed.push_back(std::move(changed));
@@ -251,9 +253,10 @@ FolderStates::News FolderStates::Take() {
 bool FolderStates::WaitForFirst(std::size_t count, std::chrono::milliseconds timeout) {
     Shared& s = *shared_;
     std::unique_lock lock(s.mutex);
-    ++s.waiting;
-    const bool known = s.arrived.wait_for(
-        lock, timeout, [&] { return s.leading >= std::min(count, s.known.size()); });
+    s.wanted = s.waiting++ == 0 ? count : std::min(s.wanted, count);
+    const bool known = s.arrived.wait_for(lock, timeout, [&] {
+        return s.changing == 0 && s.leading >= std::min(count, s.known.size());
+    });
     --s.waiting;
     return known;
 }

@@ -58,8 +58,8 @@ public:
     // What arrived since the last call, of the latest pass.
     News Take();
 
-    // Waits until the first `count` slots of the latest pass are known, or `timeout` passes.
-    // True when they are.
+    // Waits until the first `count` slots of the latest pass are known and no change is under
+    // way, or until `timeout` passes. True when they are.
     bool WaitForFirst(std::size_t count, std::chrono::milliseconds timeout);
     // True when every slot of the latest pass is known and no change is under way.
     bool Settled();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/folder_states.h"
 #include "bench/scratch.h"
 #include "catalogue/folder_table.h"
 #include "common/platform_files.h"
@@ -211,6 +212,26 @@ void StatePass(benchmark::State& state) {
     Report(state, state.range(0));
 }
 
+// The same pass as the window makes it: off the caller's thread, one thread per drive, until every
+// state has arrived.
+void StatePassThreaded(benchmark::State& state) {
+    const auto& paths = FoldersFor(static_cast<int>(state.range(0)));
+    hn::FolderTable table;
+    for (const auto& path : paths) {
+        if (!table.Append(path, "")) std::abort();
+    }
+    hn::FolderStates states([] {});
+    std::size_t hidden = 0;
+    for (auto _ : state) {
+        states.Read(table);
+        if (!states.WaitForFirst(paths.size(), std::chrono::minutes(1))) std::abort();
+        hidden = 0;
+        for (const auto& [slot, s] : states.Take().states) hidden += s.exists && s.hidden;
+    }
+    if (hidden != paths.size() / 2) state.SkipWithError("wrong hidden count");
+    Report(state, state.range(0));
+}
+
 // 1,000 folders on an NTFS mount named by HN_BENCH_NTFS (scripts/bench-drives.sh mounts one),
 // the even ones hidden; empty when there is none.
 const std::vector<std::string>& NtfsFolders() {
@@ -381,6 +402,10 @@ const bool registered = [] {
         benchmark::RegisterBenchmark("StatePassTwoCalls", StatePassTwoCalls)
             ->Arg(size)
             ->Unit(kUnit);
+        benchmark::RegisterBenchmark("StatePassThreaded", StatePassThreaded)
+            ->Arg(size)
+            ->Unit(kUnit)
+            ->UseRealTime();
     }
     for (const int size : {10000, 100000}) {
         benchmark::RegisterBenchmark("Hide", Hide)->Arg(size)->Unit(kUnit)->UseManualTime();

@@ -124,6 +124,11 @@ Store Mounts::ForDevice(dev_t device) {
 }
 
 std::string Mounts::Lexical(const std::string& path, const std::string& cwd) {
+    // Most listed paths are absolute and plain already: nothing to take apart.
+    if (!path.empty() && path.front() == '/' && path.find("//") == std::string::npos &&
+        path.find("/.") == std::string::npos && (path.size() == 1 || path.back() != '/')) {
+        return path;
+    }
     std::vector<std::string> parts;
     const std::string whole = !path.empty() && path.front() == '/' ? path : cwd + "/" + path;
     std::size_t start = 0;

@@ -57,15 +57,17 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("error_occurred"):
         continue
     times = (b["real_time"], b["cpu_time"], b["time_unit"])
+    name = b["run_name"].replace("/real_time", "")  # a threaded run is timed by the clock
     if b.get("aggregate_name") == "median":
-        runs[b["run_name"]] = times
+        runs[name] = times
     elif b.get("run_type") == "iteration":
-        old = best.get(b["run_name"])
-        best[b["run_name"]] = times if old is None else tuple(map(min, old[:2], times[:2])) + times[2:]
+        old = best.get(name)
+        best[name] = times if old is None else tuple(map(min, old[:2], times[:2])) + times[2:]
 
 # measured: (floor, target ratio)
 pairs = {"Load": ("Load_floor", 1.5), "Save": ("Save_floor", 1.5),
-         "StatePass": ("StatePass_floor", 0.7), "StatePassTwoCalls": ("StatePass_floor", None)}
+         "StatePass": ("StatePass_floor", 0.7), "StatePassTwoCalls": ("StatePass_floor", None),
+         "StatePassThreaded": ("StatePass_floor", 0.7)}
 print()
 def order(name):
     base, _, size = name.partition("/")
