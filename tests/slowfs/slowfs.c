@@ -4,7 +4,8 @@
 //   --delay-ms  what every call waits before it is served (0 by default; a very large delay hangs);
 //   --control   a file holding a delay in milliseconds, read again every 20 ms: the delay can be
 //               changed while mounted, and calls already waiting follow the new one;
-//   --ntfs      mount as type fuse.ntfs-slow, which the program probes for an NTFS attribute word.
+//   --ntfs      mount as type fuse.ntfs-slow rather than plain fuse (the type ntfs-3g shows); the
+//               program probes both for an NTFS attribute word.
 // Runs in the foreground until unmounted.
 #define FUSE_USE_VERSION 31
 #define _GNU_SOURCE
@@ -38,9 +39,12 @@ static pthread_cond_t changed;
 static long delay_ms;
 
 // Waits out the delay from the call's start; a changed delay applies to waiting calls at once.
-static void slow_down(void) {
-    struct timespec start, deadline;
+// A call whose caller gives up (a signal, the process ending) is answered EINTR at once, as the
+// kernel asks; without that, a process with a thread in a hung call could never end.
+static int slow_down(void) {
+    struct timespec start, deadline, now;
     clock_gettime(CLOCK_MONOTONIC, &start);
+    int answer = 0;
     pthread_mutex_lock(&lock);
     for (;;) {
         const long ms = delay_ms;
@@ -50,15 +54,30 @@ static void slow_down(void) {
             deadline.tv_sec += 1;
             deadline.tv_nsec -= 1000000000L;
         }
-        struct timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
         if (now.tv_sec > deadline.tv_sec ||
             (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec)) {
             break;
         }
+        if (fuse_interrupted()) {
+            answer = -EINTR;
+            break;
+        }
+        // Looks for an interrupt every 10 ms.
+        struct timespec slice = now;
+        slice.tv_nsec += 10000000L;
+        if (slice.tv_nsec >= 1000000000L) {
+            slice.tv_sec += 1;
+            slice.tv_nsec -= 1000000000L;
+        }
+        if (slice.tv_sec < deadline.tv_sec ||
+            (slice.tv_sec == deadline.tv_sec && slice.tv_nsec < deadline.tv_nsec)) {
+            deadline = slice;
+        }
         pthread_cond_timedwait(&changed, &lock, &deadline);
     }
     pthread_mutex_unlock(&lock);
+    return answer;
 }
 
 static void set_delay(long ms) {
@@ -90,9 +109,15 @@ static int backing(char out[PATH_MAX], const char* path) {
     return 0;
 }
 
+#define SLOW_DOWN()                          \
+    do {                                     \
+        const int interrupted = slow_down(); \
+        if (interrupted) return interrupted; \
+    } while (0)
+
 #define BACKED(name, path) \
     char name[PATH_MAX];   \
-    slow_down();           \
+    SLOW_DOWN();           \
     if (backing(name, path) != 0) return -ENAMETOOLONG
 
 static int result(int value) { return value < 0 ? -errno : value; }
@@ -109,7 +134,7 @@ static void* slow_init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
 
 static int slow_getattr(const char* path, struct stat* st, struct fuse_file_info* fi) {
     if (fi) {
-        slow_down();
+        SLOW_DOWN();
         return result(fstat((int)fi->fh, st));
     }
     BACKED(real, path);
@@ -184,7 +209,7 @@ static int slow_link(const char* from, const char* to) {
 
 static int slow_chmod(const char* path, mode_t mode, struct fuse_file_info* fi) {
     if (fi) {
-        slow_down();
+        SLOW_DOWN();
         return result(fchmod((int)fi->fh, mode));
     }
     BACKED(real, path);
@@ -193,7 +218,7 @@ static int slow_chmod(const char* path, mode_t mode, struct fuse_file_info* fi) 
 
 static int slow_chown(const char* path, uid_t uid, gid_t gid, struct fuse_file_info* fi) {
     if (fi) {
-        slow_down();
+        SLOW_DOWN();
         return result(fchown((int)fi->fh, uid, gid));
     }
     BACKED(real, path);
@@ -202,7 +227,7 @@ static int slow_chown(const char* path, uid_t uid, gid_t gid, struct fuse_file_i
 
 static int slow_truncate(const char* path, off_t size, struct fuse_file_info* fi) {
     if (fi) {
-        slow_down();
+        SLOW_DOWN();
         return result(ftruncate((int)fi->fh, size));
     }
     BACKED(real, path);
@@ -212,7 +237,7 @@ static int slow_truncate(const char* path, off_t size, struct fuse_file_info* fi
 static int slow_utimens(const char* path, const struct timespec times[2],
                         struct fuse_file_info* fi) {
     if (fi) {
-        slow_down();
+        SLOW_DOWN();
         return result(futimens((int)fi->fh, times));
     }
     BACKED(real, path);
@@ -238,14 +263,14 @@ static int slow_open(const char* path, struct fuse_file_info* fi) {
 static int slow_read(const char* path, char* buffer, size_t size, off_t offset,
                      struct fuse_file_info* fi) {
     (void)path;
-    slow_down();
+    SLOW_DOWN();
     return result((int)pread((int)fi->fh, buffer, size, offset));
 }
 
 static int slow_write(const char* path, const char* buffer, size_t size, off_t offset,
                       struct fuse_file_info* fi) {
     (void)path;
-    slow_down();
+    SLOW_DOWN();
     return result((int)pwrite((int)fi->fh, buffer, size, offset));
 }
 
@@ -262,7 +287,7 @@ static int slow_release(const char* path, struct fuse_file_info* fi) {
 
 static int slow_fsync(const char* path, int datasync, struct fuse_file_info* fi) {
     (void)path;
-    slow_down();
+    SLOW_DOWN();
     return result(datasync ? fdatasync((int)fi->fh) : fsync((int)fi->fh));
 }
 

@@ -2,17 +2,20 @@
 // _NET_WM_PING (the check a window manager makes before it calls a window "not responding"), and
 // the time from a key press to the first drawing into a window with a given title, or to the end
 // of a process.
-// Usage: hn_window_watch [--key KEYSYM] [--paint TITLE] [--ping TITLE]... [--gone PID]
+// Usage: hn_window_watch [--key KEYSYM | --click X,Y] [--paint TITLE] [--ping TITLE]... [--gone
+// PID]
 //                        [--every MS] [--after S] [--seconds S]
 //   --key     presses and releases KEYSYM (XTest) at the start; the times count from there
+//   --click   clicks the first mouse button at X,Y on the screen instead
 //   --paint   waits for the first damage of a window titled TITLE
 //   --ping    pings, every MS milliseconds (25), the window titled TITLE; of several titles, the
 //             last one present is pinged (the main window once it is there, say)
 //   --gone    waits for process PID to end (a zombie counts as ended)
 //   --after   keeps pinging S seconds after the paint (or the start) before it stops (3)
 //   --seconds gives up after S seconds (30)
-// Prints "paint_ms=P ping_max_ms=M pings=N answered=A gone_ms=G", -1 for what did not happen;
-// a ping still unanswered at the end counts with its age. Exits 1 when a waited-for event did not
+// Prints "paint_ms=P ping_max_ms=M pings=N answered=A lost=L gone_ms=G", -1 for what did not
+// happen; a ping still unanswered at the end counts with its age, one to a window destroyed
+// before it answered (lost) with its age then. Exits 1 when a waited-for event did not
 // come.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -82,16 +85,25 @@ Window Find(Display* display, const std::vector<std::string>& titles) {
     return found;
 }
 
+// Ended: gone, or a zombie without threads left (a leader that ended before a thread stuck in a
+// call still has the process's files, its X connection too).
 bool Gone(long pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string folder = "/proc/" + std::to_string(pid);
+    std::ifstream stat(folder + "/stat");
     std::string line;
     if (!std::getline(stat, line)) return true;
     const std::size_t name = line.rfind(')');
-    return name == std::string::npos || line.compare(name, 3, ") Z") == 0;
+    if (name == std::string::npos || line.compare(name, 3, ") Z") != 0) return false;
+    std::ifstream status(folder + "/status");
+    while (std::getline(status, line)) {
+        if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8) <= 1;
+    }
+    return true;
 }
 
 struct Options {
     std::string key;
+    std::string click;
     std::string paint;
     std::vector<std::string> ping;
     long gone = 0;
@@ -106,6 +118,8 @@ bool Parse(int argc, char** argv, Options& options) {
         const char* value = argv[i + 1];
         if (flag == "--key") {
             options.key = value;
+        } else if (flag == "--click") {
+            options.click = value;
         } else if (flag == "--paint") {
             options.paint = value;
         } else if (flag == "--ping") {
@@ -130,10 +144,11 @@ bool Parse(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!Parse(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: %s [--key KEYSYM] [--paint TITLE] [--ping TITLE]... [--gone PID] "
-                     "[--every MS] [--after S] [--seconds S]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [--key KEYSYM | --click X,Y] [--paint TITLE] [--ping TITLE]... [--gone PID] "
+            "[--every MS] [--after S] [--seconds S]\n",
+            argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -149,8 +164,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Window rootWindow = DefaultRootWindow(display);
-    // New windows are reported here, and so are the pings a window sends back to the root.
-    XSelectInput(display, rootWindow, SubstructureNotifyMask);
+    // New windows are reported here; a window sends a ping back to the root, for those who
+    // select structure changes on it (Qt) or below it.
+    XSelectInput(display, rootWindow, StructureNotifyMask | SubstructureNotifyMask);
     std::vector<Damage> damages;
     if (!options.paint.empty()) {
         Window root = None;
@@ -177,6 +193,14 @@ int main(int argc, char** argv) {
         XTestFakeKeyEvent(display, code, True, CurrentTime);
         XTestFakeKeyEvent(display, code, False, CurrentTime);
         XFlush(display);
+    } else if (!options.click.empty()) {
+        int x = 0;
+        int y = 0;
+        if (std::sscanf(options.click.c_str(), "%d,%d", &x, &y) != 2) return 2;
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
     }
 
     double paintMs = -1;
@@ -184,7 +208,12 @@ int main(int argc, char** argv) {
     double pingMax = 0;
     long sent = 0;
     long answered = 0;
-    std::map<long, Clock::time_point> waiting;  // by the number a ping carries
+    long lost = 0;
+    struct Ping {
+        Clock::time_point sent;
+        Window window;
+    };
+    std::map<long, Ping> waiting;  // by the number a ping carries
     Clock::time_point nextPing = start;
     const int fd = ConnectionNumber(display);
     auto finished = [&] {
@@ -214,9 +243,20 @@ int main(int argc, char** argv) {
                        static_cast<Atom>(event.xclient.data.l[0]) == pingAtom) {
                 const auto found = waiting.find(event.xclient.data.l[1]);
                 if (found != waiting.end()) {
-                    pingMax = std::max(pingMax, MsSince(found->second));
+                    pingMax = std::max(pingMax, MsSince(found->second.sent));
                     waiting.erase(found);
                     ++answered;
+                }
+            } else if (event.type == DestroyNotify) {
+                // Pings to a window that is gone are lost; they waited at least this long.
+                for (auto ping = waiting.begin(); ping != waiting.end();) {
+                    if (ping->second.window != event.xdestroywindow.window) {
+                        ++ping;
+                        continue;
+                    }
+                    pingMax = std::max(pingMax, MsSince(ping->second.sent));
+                    ping = waiting.erase(ping);
+                    ++lost;
                 }
             }
         }
@@ -235,7 +275,7 @@ int main(int argc, char** argv) {
                 ping.xclient.data.l[0] = static_cast<long>(pingAtom);
                 ping.xclient.data.l[1] = ++sent;
                 ping.xclient.data.l[2] = static_cast<long>(target);
-                waiting[sent] = Clock::now();
+                waiting[sent] = {Clock::now(), target};
                 XSendEvent(display, target, False, NoEventMask, &ping);
                 XFlush(display);
             }
@@ -251,9 +291,9 @@ int main(int argc, char** argv) {
         pollfd ready{fd, POLLIN, 0};
         ::poll(&ready, 1, 5);
     }
-    for (const auto& [number, when] : waiting) pingMax = std::max(pingMax, MsSince(when));
-    std::printf("paint_ms=%.1f ping_max_ms=%.1f pings=%ld answered=%ld gone_ms=%.1f\n", paintMs,
-                options.ping.empty() ? -1.0 : pingMax, sent, answered, goneMs);
+    for (const auto& [number, ping] : waiting) pingMax = std::max(pingMax, MsSince(ping.sent));
+    std::printf("paint_ms=%.1f ping_max_ms=%.1f pings=%ld answered=%ld lost=%ld gone_ms=%.1f\n",
+                paintMs, options.ping.empty() ? -1.0 : pingMax, sent, answered, lost, goneMs);
     for (Damage damage : damages) XDamageDestroy(display, damage);
     XCloseDisplay(display);
     const bool missed = (!options.paint.empty() && paintMs < 0) || (options.gone && goneMs < 0) ||
