@@ -5,8 +5,9 @@ tells ("Visible", "Invisible", "Folder no longer exists", or "Checking" while it
 
   row_states.py PID                  prints "PATH<TAB>STATE" per row
   row_states.py PID PATH STATE [--key KEY] [--timeout S]
-                                     presses KEY (xdotool), then reads PATH's row every few
-                                     milliseconds until it tells STATE; prints "changed_ms=N",
+                                     presses KEY (xdotool), then reads PATH's row every 10 ms
+                                     until it tells STATE; prints "changed_ms=N" from just
+                                     before the key (xdotool's start included),
                                      or exits 1 when it did not within S seconds (10)
   row_states.py PID --centre NAME    prints the screen position "X,Y" of the middle of the
                                      button named NAME
@@ -80,9 +81,10 @@ def main():
         print("no row %s" % path, file=sys.stderr)
         return 1
     index = names.index(path)
+    # From before the key: xdotool's own start counts too, rather than a change missed.
+    start = time.monotonic()
     if key:
         subprocess.run(["xdotool", "key", key], check=True)
-    start = time.monotonic()
     seen = None
     while time.monotonic() - start < timeout:
         try:

@@ -147,6 +147,17 @@ start_program() {
     window "Enter Password" >/dev/null
 }
 
+# The screen position of the Close button's middle, read over AT-SPI (the first read may start
+# the accessibility bus, and miss).
+close_centre() {
+    local centre
+    for _ in $(seq 10); do
+        centre=$(states --centre Close) && [ -n "$centre" ] && echo "$centre" && return 0
+        sleep 1
+    done
+    return 1
+}
+
 # From the main window as it opens: the list (Tab Tab from Add Existing Folder), its first row,
 # then Tab to Make Folder Invisible and press it; the program asks.
 ask_to_hide_first_row() {

@@ -74,7 +74,7 @@ run() {
     done
     [ -z "$wrong" ] && echo "ok: all 55 rows tell their states" || fail "$name: rows:$wrong"
 
-    centre=$(states --centre Close)
+    centre=$(close_centre)
     ask_to_hide_first_row || fail "$name: Make Folder Invisible asked nothing"
     # Return answers Yes.
     states "$target" Invisible --key Return --timeout 30 || fail "$name: the row did not turn Invisible"
