@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <fuse.h>
 #include <limits.h>
-#include <pthread.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,8 +22,9 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
-#include <time.h>
 #include <unistd.h>
+
+#include "delay.h"
 
 struct options {
     const char* backing;
@@ -34,74 +34,6 @@ struct options {
 };
 
 static struct options options = {NULL, NULL, 0, 0};
-static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-static pthread_cond_t changed;
-static long delay_ms;
-
-// Waits out the delay from the call's start; a changed delay applies to waiting calls at once.
-// A call whose caller gives up (a signal, the process ending) is answered EINTR at once, as the
-// kernel asks; without that, a process with a thread in a hung call could never end.
-static int slow_down(void) {
-    struct timespec start, deadline, now;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    int answer = 0;
-    pthread_mutex_lock(&lock);
-    for (;;) {
-        const long ms = delay_ms;
-        deadline.tv_sec = start.tv_sec + ms / 1000;
-        deadline.tv_nsec = start.tv_nsec + (ms % 1000) * 1000000L;
-        if (deadline.tv_nsec >= 1000000000L) {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1000000000L;
-        }
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec > deadline.tv_sec ||
-            (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec)) {
-            break;
-        }
-        if (fuse_interrupted()) {
-            answer = -EINTR;
-            break;
-        }
-        // Looks for an interrupt every 10 ms.
-        struct timespec slice = now;
-        slice.tv_nsec += 10000000L;
-        if (slice.tv_nsec >= 1000000000L) {
-            slice.tv_sec += 1;
-            slice.tv_nsec -= 1000000000L;
-        }
-        if (slice.tv_sec < deadline.tv_sec ||
-            (slice.tv_sec == deadline.tv_sec && slice.tv_nsec < deadline.tv_nsec)) {
-            deadline = slice;
-        }
-        pthread_cond_timedwait(&changed, &lock, &deadline);
-    }
-    pthread_mutex_unlock(&lock);
-    return answer;
-}
-
-static void set_delay(long ms) {
-    pthread_mutex_lock(&lock);
-    if (ms != delay_ms) {
-        delay_ms = ms;
-        pthread_cond_broadcast(&changed);
-    }
-    pthread_mutex_unlock(&lock);
-}
-
-static void* watch_control(void* unused) {
-    (void)unused;
-    for (;;) {
-        FILE* file = fopen(options.control, "r");
-        long ms = 0;
-        if (file) {
-            if (fscanf(file, "%ld", &ms) == 1 && ms >= 0) set_delay(ms);
-            fclose(file);
-        }
-        usleep(20000);
-    }
-    return NULL;
-}
 
 // The backing path of `path` (which starts with '/').
 static int backing(char out[PATH_MAX], const char* path) {
@@ -109,10 +41,10 @@ static int backing(char out[PATH_MAX], const char* path) {
     return 0;
 }
 
-#define SLOW_DOWN()                          \
-    do {                                     \
-        const int interrupted = slow_down(); \
-        if (interrupted) return interrupted; \
+#define SLOW_DOWN()                           \
+    do {                                      \
+        const int interrupted = delay_wait(); \
+        if (interrupted) return interrupted;  \
     } while (0)
 
 #define BACKED(name, path) \
@@ -363,16 +295,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     options.backing = real;
-    pthread_condattr_t clock;
-    pthread_condattr_init(&clock);
-    pthread_condattr_setclock(&clock, CLOCK_MONOTONIC);
-    pthread_cond_init(&changed, &clock);
-    delay_ms = options.delay_ms;
-    if (options.control) {
-        pthread_t watcher;
-        pthread_create(&watcher, NULL, watch_control, NULL);
-        pthread_detach(watcher);
-    }
+    delay_set(options.delay_ms);
+    if (options.control) delay_follow(options.control);
     fuse_opt_add_arg(&args, "-f");
     fuse_opt_add_arg(&args, options.ntfs ? "-osubtype=ntfs-slow,fsname=slowfs" : "-ofsname=slowfs");
     return fuse_main(args.argc, args.argv, &operations, NULL);
