@@ -93,7 +93,7 @@ for line in open(sys.argv[1]):
 def summary(key):
     got = [v for v in values.get(key, []) if v is not None]
     if not got:
-        return None, "never (%d rounds)" % len(values.get(key, []))
+        return None, "never reached (%d rounds)" % len(values.get(key, []))
     spread = "%.0f-%.0f" % (min(got), max(got))
     missing = len(values[key]) - len(got)
     text = "median %.0f ms (%s%s)" % (statistics.median(got), spread,

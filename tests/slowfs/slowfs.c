@@ -298,6 +298,8 @@ int main(int argc, char* argv[]) {
     delay_set(options.delay_ms);
     if (options.control) delay_follow(options.control);
     fuse_opt_add_arg(&args, "-f");
+    // A thread per waiting call, and always one more to take the kernel's interrupts.
+    fuse_opt_add_arg(&args, "-omax_threads=1000");
     fuse_opt_add_arg(&args, options.ntfs ? "-osubtype=ntfs-slow,fsname=slowfs" : "-ofsname=slowfs");
     return fuse_main(args.argc, args.argv, &operations, NULL);
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by tests/ui/slow_drive_test.sh and scripts/bench-slow-drive.sh (sourced): a user of its
 # own, 55 listed folders of which five lie on a slow FUSE drive, and the keys that drive the
 # program. Needs $slowfs (the drive) and $watch (hn_window_watch).
@@ -50,7 +51,7 @@ cleanup() {
 # A user of its own in a fresh folder, removed with the mount and the program at the end.
 enter_sandbox() {
     sandbox=$(mktemp -d)
-    pid= fs=
+    pid='' fs=''
     trap cleanup EXIT
     trap 'exit 1' INT TERM
     export HOME=$sandbox XDG_CONFIG_HOME=$sandbox/config XDG_DATA_HOME=$sandbox/data

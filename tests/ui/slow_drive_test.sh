@@ -43,7 +43,7 @@ mount_drive || { fail "no slow drive" && exit 1; }
 # One start of the program against the drive as it is: $1 names the run, $2 what the slow rows
 # must tell (their true states, or "Checking").
 run() {
-    local name=$1 slow_state=$2 figures dump path want got wrong= centre deadline
+    local name=$1 slow_state=$2 figures dump path want got wrong='' centre deadline
     echo "== $name"
     start_program "$program" || { fail "$name: no password window" && return; }
     typed nook
@@ -84,7 +84,11 @@ run() {
     figures=$("$watch" --click "$centre" --gone "$pid" --seconds 15)
     echo "Close: $figures"
     [[ "$figures" =~ gone_ms=([0-9]+) ]] && [ "${BASH_REMATCH[1]}" -lt 5000 ] ||
-        fail "$name: the program did not end within 5 s of Close"
+        fail "$name: the program did not end within 5 s of Close (its threads, state and wait:$(
+            for task in /proc/"$pid"/task/*; do
+                printf ' [%s %s %s]' "$(cat "$task/comm")" "$(awk '{ print $3 }' "$task/stat")" \
+                    "$(cat "$task/wchan")"
+            done 2>/dev/null))"
     stop_program
 }
 
