@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_packages=(build-essential cmake ninja-build pkg-config libsodium-dev qt6-base-dev qt6-svg-dev libgl-dev)
-linux_test_packages=(libgtest-dev googletest libbenchmark-dev libxdamage-dev clang-format xvfb xauth
+linux_test_packages=(libgtest-dev googletest libbenchmark-dev libxdamage-dev libxtst-dev clang-format xvfb xauth
                      xdotool x11-utils desktop-file-utils at-spi2-core python3-pyatspi dbus)
 test_packages=("${linux_test_packages[@]}" g++-mingw-w64-x86-64-posix wine64
                ntfs-3g exfat-fuse exfatprogs dpkg-dev autoconf automake libtool librsvg2-bin
