@@ -154,7 +154,6 @@ int main(int argc, char* argv[]) {
     } else if (mode == "password" || mode == "main" || mode == "login") {
         // What main.cpp does before the first window.
         QApplication::setApplicationName(QStringLiteral("hidenooks"));
-        QApplication::setWindowIcon(hn::ui::ProgramIcon());
         if (mode != "password" && !dataFile) return 2;
         if (mode == "main") {
             mainForm = std::make_unique<hn::ui::MainForm>(list);

@@ -79,9 +79,11 @@ void PasswordFormsTest::firstStartStoresPasswordAndOpensMainForm() {
             QTest::mouseClick(dialog->Command3, Qt::LeftButton);
         },
         &ran);
+    QVERIFY(QGuiApplication::windowIcon().isNull());
     program.Start();
     Password_Form& form = *program.passwordForm();
     QVERIFY(ran);
+    QVERIFY(!QGuiApplication::windowIcon().isNull());  // the messages' icon
     QCOMPARE(testing::messages(),
              QStringList({QStringLiteral("No Viewer password set. Please set password."),
                           QStringLiteral("Password set")}));
