@@ -17,8 +17,8 @@ static void InitIconResources() { Q_INIT_RESOURCE(hidenooks); }
 namespace hn::ui {
 namespace {
 
-// One SVG resource, read once, and its renderings by size: a new window asks for the same few
-// sizes twice over (for the window system's icon), and that is on the way to its first paint.
+// One SVG resource, read once, and its renderings by size: each window given the icon asks for
+// the same few sizes again (for the window system's icon), on the way to its first paint.
 class Picture {
 public:
     explicit Picture(QString resource) : resource_(std::move(resource)) {}
