@@ -32,7 +32,8 @@ void StartDetached(std::function<void()> job);
 // Runs `work()` on a thread of its own, then `done(result)` (or `done()` when `work` returns
 // nothing) on the thread of `receiver`, the GUI thread for a window, unless `receiver` has been
 // destroyed by then. Returns at once. The program may end while `work` still runs, so `work`
-// must own what it uses (capture by value or shared_ptr, never the receiver).
+// must own what it uses (capture by value or shared_ptr, never the receiver). Call it on the
+// receiver's thread; `work` and `done` must be copyable, and `done` may delete the receiver.
 template <typename Work, typename Done>
 void RunInBackground(QObject* receiver, Work work, Done done) {
     detail::StartDetached([courier = detail::Courier(receiver), work = std::move(work),
