@@ -18,7 +18,6 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral("hidenooks"));
-    QApplication::setWindowIcon(hn::ui::ProgramIcon());
     QApplication::setQuitOnLastWindowClosed(true);
     if (const std::optional<int> status = hn::ui::ReadCommandLine(QApplication::arguments())) {
         return *status;
@@ -31,6 +30,7 @@ int main(int argc, char* argv[]) {
             return 0;
         case hn::ui::SingleInstance::Outcome::Refused:
             std::fprintf(stderr, "%s\n", qPrintable(instance.reason()));
+            hn::ui::UseProgramIcon();
             hn::ui::ShowMessage(nullptr, instance.reason());
             return 1;
         case hn::ui::SingleInstance::Outcome::First:
@@ -39,6 +39,7 @@ int main(int argc, char* argv[]) {
 
     const hn::PreparedDataFile prepared = hn::PrepareDataFile(where);
     if (const std::string notice = hn::DataFileNotice(prepared, where); !notice.empty()) {
+        hn::ui::UseProgramIcon();
         hn::ui::ShowMessage(nullptr, hn::ui::TextToQt(notice));
     }
     hn::FolderList list(prepared.path);

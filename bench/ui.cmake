@@ -11,7 +11,7 @@ add_dependencies(hn_ui_bench hn_ui_probe)
 
 # Times the real program from outside under an X server (scripts/bench.sh runs it under Xvfb).
 find_package(X11)
-if(X11_FOUND AND X11_Xdamage_FOUND)
+if(X11_FOUND AND X11_Xdamage_FOUND AND X11_XTest_FOUND)
     add_executable(hn_first_paint first_paint.cpp)
-    target_link_libraries(hn_first_paint PRIVATE hn_compile X11::X11 X11::Xdamage)
+    target_link_libraries(hn_first_paint PRIVATE hn_compile X11::X11 X11::Xdamage X11::Xtst)
 endif()

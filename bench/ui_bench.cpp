@@ -1,6 +1,6 @@
 // Window benchmarks, each beside its floor in the same run:
 // - Startup: process start to the first painted Password_Form, against the same for a window that
-//   draws one label (text is what costs), runs alternating, medians compared (target 1.2x);
+//   draws one label (text is what costs), runs alternating, medians compared (target 1.15x);
 // - Rebuild/N: MainForm's rebuild with its state pass over N real folders, half hidden, alternating
 //   round by round with its floor, a plain stat + getxattr loop over the same folders (target 0.7x
 //   at 10,000 and 100,000); PopListviewPainted/N adds the view's repaint;
@@ -278,9 +278,9 @@ public:
             const double ratio = counters_["Startup:ratio"];
             std::printf(
                 "startup to first paint (in process): Password_Form %.1f ms, floor one-label "
-                "window %.1f ms: %.2fx  target 1.2x %s\n",
+                "window %.1f ms: %.2fx  target 1.15x %s\n",
                 counters_["Startup:password_ms"], counters_["Startup:label_ms"], ratio,
-                Verdict(ratio <= 1.2));
+                Verdict(ratio <= 1.15));
         }
         for (const char* size : {"1000", "10000", "100000"}) {
             const std::string key = std::string("Rebuild/") + size + ":";

@@ -1,9 +1,14 @@
 // One start of a window, for the window benchmarks (bench/ui_bench.cpp and scripts/bench.sh).
 // Usage: hn_ui_probe [--stay] minimal | label | password | main DATA_FILE | login DATA_FILE
+//        hn_ui_probe [--stay] peer    (a password-only program, for timing the login from outside)
 //        hn_ui_probe store-password   (stores the password the login probe types)
+//        hn_ui_probe write-list DATA_FILE COUNT FOLDERS   (a list of COUNT folders under FOLDERS,
+//                                       one in 100 made, half of those hidden; the rest missing)
 //   minimal   an empty window; label  a window that draws one label (the start-up floor);
 //   password  Password_Form; main  MainForm over DATA_FILE;
-//   login     Password_Form, the stored password typed and checked, then MainForm over DATA_FILE.
+//   login     Password_Form, the stored password typed and checked, then MainForm over DATA_FILE;
+//   peer      a window "Enter Password" with a password field: Return checks it as the program
+//             does, on this thread, then shows a window "Hidenooks" that draws one label.
 // Prints "painted_ns=N hwm_kib=K rss_kib=R rows=W": the monotonic clock once the last window's
 // first paint has been delivered, the peak and current resident memory then, and the rows shown.
 // With --stay the window stays until it is closed (for timing from outside the process).
@@ -14,12 +19,16 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "catalogue/folder_table.h"
+#include "folders/folder_ops.h"
 #include "settings/password.h"
 #include "ui/MainForm.h"
 #include "ui/Password_Form.h"
@@ -74,6 +83,25 @@ private:
     bool seen_ = false;
 };
 
+// Writes a list of `count` folders under `root` to `dataFile`; see the usage above.
+int WriteList(char** args) {
+    const std::string dataFile = args[0];
+    const int count = std::atoi(args[1]);
+    const std::string root = args[2];
+    hn::FolderTable table;
+    for (int i = 0; i < count; ++i) {
+        char tail[48];
+        std::snprintf(tail, sizeof tail, "/g%03d/f%06d", i / 1000, i);
+        const std::string path = root + tail;
+        if (i % 100 == 0) {
+            std::filesystem::create_directories(path);
+            if (i % 200 == 0) (void)hn::MakeFolderInvisible(path);
+        }
+        (void)table.Append(path, "benchmark folder");
+    }
+    return hn::SaveFolderList(table, dataFile).ok() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -84,8 +112,10 @@ int main(int argc, char* argv[]) {
     const std::string mode = argv[first];
     const char* dataFile = argc > first + 1 ? argv[first + 1] : nullptr;
     if (mode == "store-password") return hn::StorePassword(kPassword).ok() ? 0 : 1;
+    if (mode == "write-list") return argc > first + 3 ? WriteList(argv + first + 1) : 2;
     QApplication app(argc, argv);
     std::unique_ptr<QWidget> simple;
+    std::unique_ptr<QWidget> after;
     hn::FolderList list(dataFile ? dataFile : "/nonexistent/Hn.mhn");
     hn::ui::Program program(list);
     std::unique_ptr<hn::ui::MainForm> mainForm;
@@ -97,10 +127,33 @@ int main(int argc, char* argv[]) {
         simple->resize(289, 113);
         if (mode == "label") new QLabel(QStringLiteral("Enter Password"), simple.get());
         simple->show();
+    } else if (mode == "peer") {
+        simple = std::make_unique<QWidget>();
+        simple->setObjectName(watched);
+        simple->setWindowTitle(QStringLiteral("Enter Password"));
+        simple->resize(289, 113);
+        auto* field = new QLineEdit(simple.get());
+        field->setEchoMode(QLineEdit::Password);
+        QObject::connect(field, &QLineEdit::returnPressed, [&simple, &after, field] {
+            std::string typed = field->text().toStdString();
+            const bool match = hn::CheckPassword(typed);
+            hn::WipeText(typed);
+            field->clear();
+            if (!match) return;
+            after = std::make_unique<QWidget>();
+            after->setWindowTitle(QStringLiteral("Hidenooks"));
+            after->resize(640, 480);
+            new QLabel(QStringLiteral("Hidenooks"), after.get());
+            after->show();
+            simple->close();
+        });
+        simple->show();
+        simple->raise();
+        simple->activateWindow();
+        field->setFocus();
     } else if (mode == "password" || mode == "main" || mode == "login") {
         // What main.cpp does before the first window.
         QApplication::setApplicationName(QStringLiteral("hidenooks"));
-        QApplication::setWindowIcon(hn::ui::ProgramIcon());
         if (mode != "password" && !dataFile) return 2;
         if (mode == "main") {
             mainForm = std::make_unique<hn::ui::MainForm>(list);

@@ -10,7 +10,8 @@ case "${1:-}" in
 esac
 
 # The windows: rebuild, start-up and memory in process, then the real program timed from outside
-# under Xvfb against a window that draws one label.
+# under Xvfb: its start against a window that draws one label, and its login against a
+# password-only program.
 ui_benchmarks() {
     ui_build=build-bench-ui
     cmake -S . -B "$ui_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHN_BUILD_TESTS=OFF \
@@ -27,12 +28,31 @@ ui_benchmarks() {
     export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$run"
     "$ui_build/bench/hn_ui_probe" store-password
     rounds=${HN_BENCH_ROUNDS:-30}
-    figures=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
-        "$ui_build/bench/hn_first_paint" "$rounds" "Enter Password" "$ui_build/ui/hidenooks" \
+    xvfb() { QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
+    figures=$(xvfb "$ui_build/bench/hn_first_paint" "$rounds" "Enter Password" "$ui_build/ui/hidenooks" \
         Probe "$ui_build/bench/hn_ui_probe --stay label")
-    echo "$figures" | awk '{
-        split($2, a, "="); split($3, b, "="); split($4, r, "=")
-        printf "startup from outside (exec to first painted window, Xvfb, %s): hidenooks \"Enter Password\" %.1f ms, floor one-label window %.1f ms: %.2fx  target 1.2x %s\n", $5, a[2], b[2], r[2], (r[2] <= 1.2 ? "met" : "MISSED")
+    report "startup from outside (exec to first painted window, Xvfb)" \
+        'hidenooks "Enter Password"' "one-label window" 1.15 "$figures"
+
+    # Return in the password window to the main window drawn, over 100,000 folders (one in 100 of
+    # them real, half of those hidden), beside a password-only program that runs the same check.
+    mkdir -m 700 -p "$XDG_DATA_HOME/hidenooks"
+    "$ui_build/bench/hn_ui_probe" write-list "$XDG_DATA_HOME/hidenooks/Hn.mhn" 100000 "$home/folders"
+    chmod 600 "$XDG_DATA_HOME/hidenooks/Hn.mhn"
+    figures=$(xvfb "$ui_build/bench/hn_first_paint" --login bench Hidenooks \
+        "${HN_BENCH_LOGIN_ROUNDS:-20}" "Enter Password" "$ui_build/ui/hidenooks" \
+        "Enter Password" "$ui_build/bench/hn_ui_probe --stay peer")
+    report "login from outside (Return to the main window drawn, 100,000 folders, Xvfb)" \
+        "hidenooks" "password-only window, same check" 1.2 "$figures"
+}
+
+# Prints one line of hn_first_paint's figures: medians, their ratio against the target, and the
+# spread (lowest, quartiles, highest) of each side.
+report() {
+    echo "$5" | awk -v what="$1" -v a_name="$2" -v b_name="$3" -v target="$4" '{
+        for (i = 2; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
+        printf "%s: %s %.1f ms, floor %s %.1f ms: %.2fx  target %.2fx %s\n", what, a_name, f["a"], b_name, f["b"], f["ratio"], target, (f["ratio"] <= target ? "met" : "MISSED")
+        printf "  spread over %d rounds (min / q1 / q3 / max, ms): %s %.1f / %.1f / %.1f / %.1f; floor %.1f / %.1f / %.1f / %.1f\n", f["rounds"], a_name, f["a_min"], f["a_q1"], f["a_q3"], f["a_max"], f["b_min"], f["b_q1"], f["b_q3"], f["b_max"]
     }'
 }
 

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <memory>
+#include <string>
 
 #include "settings/password.h"
 #include "settings/scrambler.h"
 #include "ui/accessibility.h"
+#include "ui/background.h"
 #include "ui/shell.h"
 #include "ui/window_order.h"
 
@@ -46,7 +49,9 @@ Password_Form::Password_Form()
     hn::PrepareKey();
 }
 
-Password_Form::~Password_Form() = default;
+Password_Form::~Password_Form() {
+    if (checking_) QGuiApplication::restoreOverrideCursor();
+}
 
 void Password_Form::ShowAndWait() {
     CentreOnScreen(this);
@@ -58,12 +63,27 @@ void Password_Form::ShowAndWait() {
 }
 
 void Password_Form::Ok() {
+    if (checking_) return;  // one check at a time
+    checking_ = true;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);  // the check is slow on purpose
-    QString typed = Text1->text();
-    std::string plain = PasswordFromQt(typed);
-    const bool match = hn::CheckPassword(plain);
+    // Off this thread, so that the window keeps drawing and answering meanwhile.
+    std::string plain = PasswordFromQt(Text1->text());
+    auto typed = std::make_shared<std::string>(plain);
     hn::WipeText(plain);
+    RunInBackground(
+        this,
+        [typed] {
+            const bool match = hn::CheckPassword(*typed);
+            hn::WipeText(*typed);
+            return match;
+        },
+        [this](bool match) { Checked(match); });
+}
+
+void Password_Form::Checked(bool match) {
+    checking_ = false;
     QGuiApplication::restoreOverrideCursor();
+    if (!isVisible()) return;  // cancelled meanwhile
     if (match) {
         emit Admitted();
         Text1->clear();

@@ -30,8 +30,12 @@ signals:
     void Admitted();
 
 private:
+    // Starts the check of what is typed; its answer comes back to Checked.
     void Ok();
+    void Checked(bool match);
     void Cancel();
+
+    bool checking_ = false;
 };
 
 }  // namespace hn::ui

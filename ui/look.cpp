@@ -210,6 +210,10 @@ QIcon ProgramIcon() {
     return icon;
 }
 
+void UseProgramIcon() {
+    if (QGuiApplication::windowIcon().isNull()) QGuiApplication::setWindowIcon(ProgramIcon());
+}
+
 QIcon PasswordFormIcon() {
     static const QIcon icon = ResourceIcon("password");
     return icon;

@@ -58,6 +58,10 @@ void UseListGrid(QAbstractItemView* view);
 
 // Icons drawn by us, rendered from the SVG resources.
 QIcon ProgramIcon();
+// Makes ProgramIcon the icon of every window without one of its own (message boxes). Given after
+// the password window is made: a window made while the program has an icon is first given that
+// one too, and drawing it would be on the way to the window's first paint.
+void UseProgramIcon();
 QIcon PasswordFormIcon();
 QIcon NewFolderIcon();
 // A fully transparent icon, for windows that have none.

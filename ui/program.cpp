@@ -4,6 +4,7 @@
 #include "ui/MainForm.h"
 #include "ui/Password_Form.h"
 #include "ui/SetPassword.h"
+#include "ui/look.h"
 #include "ui/shell.h"
 #include "ui/window_order.h"
 
@@ -18,8 +19,10 @@ void Program::Start() {
     connect(password_.get(), &Password_Form::Admitted, this, &Program::ShowMainForm);
     if (hn::PasswordIsSet()) {
         password_->ShowAndWait();
+        UseProgramIcon();
         return;
     }
+    UseProgramIcon();
     FirstStart();
 }
 

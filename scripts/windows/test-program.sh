@@ -19,9 +19,7 @@ prefix="$PWD/$dir/wine-prefix"
 log="$dir/build.log"
 mkdir -p "$dir"
 echo "-- Windows program in $dir (log: $log), window tests under Wine"
-targets=(hidenooks hn_deploy_program wine_probe password_forms_test main_form_test
-         folder_select_test keyboard_test look_test folder_list_model_test
-         shell_test icon_source_test text_codec_test font_test hn_deploy_ui_tests)
+targets=(hidenooks hn_deploy_program wine_probe hn_ui_tests font_test hn_deploy_ui_tests)
 if ! { "$qt/bin/qt-cmake" -S . -B "$dir" -G Ninja \
            -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
            -DCMAKE_BUILD_TYPE=Debug -DHN_STATIC_RUNTIME=OFF -DHN_BUILD_BENCHMARKS=OFF \

@@ -10,6 +10,7 @@ class IconSourceTest : public QObject {
 private slots:
     void eachPicturePaintsAtEachSize_data();
     void eachPicturePaintsAtEachSize();
+    void sizesAskedInTurnStayApart();
 };
 
 void IconSourceTest::eachPicturePaintsAtEachSize_data() {
@@ -33,6 +34,19 @@ void IconSourceTest::eachPicturePaintsAtEachSize() {
         for (int x = 0; x < size; ++x) painted += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
     }
     QVERIFY2(painted > size * size / 8, "the picture is (almost) empty");
+}
+
+// One picture asked for at several sizes in turn, as a window system does: each answer is drawn
+// at its own size, the same as a fresh picture's.
+void IconSourceTest::sizesAskedInTurnStayApart() {
+    const QIcon icon = hn::ui::ResourceIcon("password");
+    for (const int size : {16, 32, 16, 64, 32, 128}) {
+        const QImage image = icon.pixmap(size, size).toImage();
+        QCOMPARE(image.size(), QSize(size, size));
+        const QImage fresh = hn::ui::ResourceIcon("password").pixmap(size, size).toImage();
+        QCOMPARE(image.convertToFormat(QImage::Format_ARGB32),
+                 fresh.convertToFormat(QImage::Format_ARGB32));
+    }
 }
 
 QTEST_MAIN(IconSourceTest)

@@ -88,7 +88,8 @@ void KeyboardTest::passwordWindowTakesTheKeyboard() {
     QCOMPARE(Focus(), form.Text1);
     Type(QStringLiteral("opal"));
     Press(Qt::Key_Return);
-    QVERIFY(program.mainForm() && program.mainForm()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(program.mainForm() && program.mainForm()->isVisible(),
+                             hn::test::kCheckMs);
 }
 
 void KeyboardTest::wholeFlow() {

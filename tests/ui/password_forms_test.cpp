@@ -11,6 +11,7 @@
 #include "ui/SetPassword.h"
 #include "ui/program.h"
 
+using hn::test::kCheckMs;
 using hn::test::UiSandbox;
 using hn::test::WhenShown;
 using hn::ui::Password_Form;
@@ -75,9 +76,11 @@ void PasswordFormsTest::firstStartStoresPasswordAndOpensMainForm() {
             QTest::mouseClick(dialog->Command3, Qt::LeftButton);
         },
         &ran);
+    QVERIFY(QGuiApplication::windowIcon().isNull());
     program.Start();
     Password_Form& form = *program.passwordForm();
     QVERIFY(ran);
+    QVERIFY(!QGuiApplication::windowIcon().isNull());  // the messages' icon
     QCOMPARE(testing::messages(),
              QStringList({QStringLiteral("No Viewer password set. Please set password."),
                           QStringLiteral("Password set")}));
@@ -185,14 +188,14 @@ void PasswordFormsTest::wrongAndRightPasswordInMixedCase() {
          {QStringLiteral("opal lagoo"), QStringLiteral("opal lagoon "), QStringLiteral("Opal")}) {
         QTest::keyClicks(form.Text1, wrong);
         QTest::mouseClick(form.Command1, Qt::LeftButton);
-        QVERIFY(form.Text1->text().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(form.Text1->text().isEmpty(), kCheckMs);
         QVERIFY(form.isVisible());
         QVERIFY(!program.mainForm());
     }
     QVERIFY(testing::messages().isEmpty());  // a wrong password shows nothing
     QTest::keyClicks(form.Text1, QStringLiteral("oPAL lAGOON"));
     QTest::mouseClick(form.Command1, Qt::LeftButton);
-    QVERIFY(program.mainForm() && program.mainForm()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(program.mainForm() && program.mainForm()->isVisible(), kCheckMs);
     QVERIFY(hn::test::CentredOnScreen(program.mainForm()));
     QVERIFY(!form.isVisible());
 }
@@ -206,11 +209,11 @@ void PasswordFormsTest::passwordsOutsideTheCodePage() {
     Password_Form& form = *program.passwordForm();
     form.Text1->setText(QStringLiteral("中国語"));
     QTest::mouseClick(form.Command1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(form.Text1->text().isEmpty(), kCheckMs);
     QVERIFY(!program.mainForm());
-    QVERIFY(form.Text1->text().isEmpty());
     form.Text1->setText(QStringLiteral("日本語"));
     QTest::mouseClick(form.Command1, Qt::LeftButton);
-    QVERIFY(program.mainForm() && program.mainForm()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(program.mainForm() && program.mainForm()->isVisible(), kCheckMs);
 }
 
 void PasswordFormsTest::enterRunsOkAndInsertsNothing() {
@@ -222,10 +225,10 @@ void PasswordFormsTest::enterRunsOkAndInsertsNothing() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTest::keyClicks(form.Text1, QStringLiteral("wrong"));
     QTest::keyClick(form.Text1, Qt::Key_Return);
-    QVERIFY(form.Text1->text().isEmpty());  // OK ran and emptied it
+    QTRY_VERIFY_WITH_TIMEOUT(form.Text1->text().isEmpty(), kCheckMs);  // OK ran and emptied it
     QTest::keyClicks(form.Text1, QStringLiteral("OPAL"));
     QTest::keyClick(form.Text1, Qt::Key_Enter);
-    QVERIFY(program.mainForm() && program.mainForm()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(program.mainForm() && program.mainForm()->isVisible(), kCheckMs);
     QVERIFY(!form.isVisible());
 }
 

@@ -81,6 +81,8 @@ int main(int argc, char* argv[]) {
     QTest::keyClicks(passwordForm.Text1, QStringLiteral("nook"));
     bool ok = Save(&passwordForm, out + QStringLiteral("/password-window.png"));
     QTest::keyClick(passwordForm.Text1, Qt::Key_Return);
+    // The password check is slow on purpose.
+    (void)QTest::qWaitFor([&program] { return program.mainForm() != nullptr; }, 30000);
     hn::ui::MainForm* main = program.mainForm();
     if (!main || !QTest::qWaitForWindowExposed(main)) return 1;
     const QModelIndex row = main->model()->index(2, 0);

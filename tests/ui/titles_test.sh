@@ -133,6 +133,29 @@ pid=$!
 expect "Enter Password"
 typed nook && keys Return
 expect Hidenooks
+kill "$pid" && wait "$pid" 2>/dev/null
+pid=
+
+# Cancel pressed while the password is still being checked ends the program at once, without
+# waiting for the answer or opening the main window.
+park
+"$program" &
+pid=$!
+expect "Enter Password"
+typed nook && xdotool key --delay 10 Return Tab Tab space
+for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    fail "Cancel during the password check did not end the program"
+else
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 0 ] && echo "ok: Cancel during the check" ||
+        fail "Cancel during the password check ended with status $status"
+    pid=
+fi
 
 [ "$failures" -eq 0 ] && echo "all titles exact" && exit 0
 exit 1

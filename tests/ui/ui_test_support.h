@@ -95,6 +95,10 @@ inline bool CentredOnScreen(const QWidget* window) {
     return offset.manhattanLength() <= 4;
 }
 
+// How long a password check may take to answer (Argon2id, slow on purpose, and slower still on a
+// busy machine or under Wine).
+constexpr int kCheckMs = 30000;
+
 // A sandbox path as the windows take it.
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 
