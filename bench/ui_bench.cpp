@@ -1,9 +1,10 @@
 // Window benchmarks, each beside its floor in the same run:
 // - Startup: process start to the first painted Password_Form, against the same for a window that
 //   draws one label (text is what costs), runs alternating, medians compared (target 1.15x);
-// - Rebuild/N: MainForm's rebuild with its state pass over N real folders, half hidden, alternating
-//   round by round with its floor, a plain stat + getxattr loop over the same folders (target 0.7x
-//   at 10,000 and 100,000); PopListviewPainted/N adds the view's repaint;
+// - Rebuild/N: MainForm's rebuild over N real folders, half hidden, until every row shows the state
+//   its thread read, alternating round by round with its floor, a plain stat + getxattr loop over
+//   the same folders (target 0.7x at 10,000 and 100,000); PopListviewPainted/N is the rebuild up to
+//   the view's repaint, with the rows on screen known and the rest still being read;
 // - Memory: the program through the real password step to MainForm showing 100,000 folders. Its
 //   resident memory once the main window shows, against a minimal Qt window's (target +12 MiB);
 //   the transient that Argon2id's 64 MiB adds to the peak is reported apart;
@@ -133,6 +134,8 @@ void Rebuild(benchmark::State& state) {
         benchmark::DoNotOptimize(StatePassFloor(fixture));
         const auto t1 = std::chrono::steady_clock::now();
         form.PopListview();
+        while (!form.StatesSettled())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const auto t2 = std::chrono::steady_clock::now();
         floor.push_back(Seconds(t1 - t0));
         rebuild.push_back(Seconds(t2 - t1));
