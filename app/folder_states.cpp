@@ -80,7 +80,7 @@ struct FolderStates::Shared {
     void Deliver(std::uint64_t of, std::size_t slot, const FolderState& state) {
         if (of != pass || known[slot - 1]) return;
         known[slot - 1] = 1;
-        --unknown;
+        if (--unknown == 0) table.reset();  // the pass is done with its copy of the list
         while (leading < known.size() && known[leading]) ++leading;
         news.states.emplace_back(slot, state);
         if (waiting > 0 && (leading >= wanted || unknown == 0)) arrived.notify_all();

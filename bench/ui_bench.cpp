@@ -6,9 +6,9 @@
 //   the same folders (target 0.7x at 10,000 and 100,000); PopListviewPainted/N is the rebuild up to
 //   the view's repaint, with the rows on screen known and the rest still being read;
 // - Memory: the program through the real password step to MainForm showing 100,000 folders. Its
-//   resident memory once the main window shows, against a minimal Qt window's (target +12 MiB);
-//   the transient that Argon2id's 64 MiB adds to the peak is reported apart;
-//   the same window over an empty list splits the rest into the window's share and the folders'.
+//   resident memory once the main window shows every state, against a minimal Qt window's (target
+//   +12 MiB); the transient that Argon2id's 64 MiB adds to the peak is reported apart; the same
+//   window over an empty list splits the rest into the window's share and the folders'.
 // Fixtures live in one temporary folder, are built once per size and removed at exit.
 #include <benchmark/benchmark.h>
 #include <spawn.h>

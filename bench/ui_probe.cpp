@@ -61,23 +61,35 @@ class FirstPaint : public QObject {
 public:
     FirstPaint(QString name, bool stay) : name_(std::move(name)), stay_(stay) {}
     std::function<int()> rows = [] { return 0; };
+    std::function<bool()> settled = [] { return true; };
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!seen_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->window()->objectName() == name_) {
             seen_ = true;
             QTimer::singleShot(0, [this] {
-                const long long painted = MonotonicNs();
-                std::printf("painted_ns=%lld hwm_kib=%ld rss_kib=%ld rows=%d\n", painted,
-                            StatusKib("VmHWM:"), StatusKib("VmRSS:"), rows());
-                std::fflush(stdout);
-                if (!stay_) QCoreApplication::quit();
+                painted_ = MonotonicNs();
+                Report();
             });
         }
         return false;
     }
 
 private:
+    // The memory is read once every row shows its state, when the state pass has let go of its
+    // copy of the list.
+    void Report() {
+        if (!settled()) {
+            QTimer::singleShot(5, [this] { Report(); });
+            return;
+        }
+        std::printf("painted_ns=%lld hwm_kib=%ld rss_kib=%ld rows=%d\n", painted_,
+                    StatusKib("VmHWM:"), StatusKib("VmRSS:"), rows());
+        std::fflush(stdout);
+        if (!stay_) QCoreApplication::quit();
+    }
+
+    long long painted_ = 0;
     QString name_;
     bool stay_;
     bool seen_ = false;
@@ -179,6 +191,10 @@ int main(int argc, char* argv[]) {
         hn::ui::MainForm* form = mainForm ? mainForm.get() : nullptr;
         if (!form) form = program.mainForm();
         return form ? form->model()->rowCount() : 0;
+    };
+    watcher.settled = [&] {
+        hn::ui::MainForm* form = mainForm ? mainForm.get() : program.mainForm();
+        return form == nullptr || form->StatesSettled();
     };
     app.installEventFilter(&watcher);
     return QApplication::exec();
