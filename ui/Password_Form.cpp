@@ -78,6 +78,7 @@ void Password_Form::Ok() {
             return match;
         },
         [this](bool match) { Checked(match); });
+    emit CheckStarted();
 }
 
 void Password_Form::Checked(bool match) {

@@ -28,6 +28,8 @@ public:
 signals:
     // The password typed was the stored one; the window closes once this is handled.
     void Admitted();
+    // A typed password is being checked; Admitted follows if it matches.
+    void CheckStarted();
 
 private:
     // Starts the check of what is typed; its answer comes back to Checked.

@@ -17,6 +17,7 @@ Program::~Program() = default;
 void Program::Start() {
     password_ = std::make_unique<Password_Form>();
     connect(password_.get(), &Password_Form::Admitted, this, &Program::ShowMainForm);
+    connect(password_.get(), &Password_Form::CheckStarted, this, &Program::PrepareMainForm);
     if (hn::PasswordIsSet()) {
         password_->ShowAndWait();
         UseProgramIcon();
@@ -41,6 +42,17 @@ void Program::FirstStart() {
                                  TextToQt(stored.reason()));
     }
     ShowMainForm();
+}
+
+// The check runs on another thread, and this one would only wait: the main window reads the list
+// and its states meanwhile, and shows nothing until the password is admitted. Made for an earlier,
+// refused try, it reads them again.
+void Program::PrepareMainForm() {
+    if (main_) {
+        main_->Reload();
+    } else {
+        main_ = std::make_unique<MainForm>(list_);
+    }
 }
 
 void Program::ShowMainForm() {

@@ -29,6 +29,8 @@ public:
 private:
     void FirstStart();
     void ShowMainForm();
+    // Makes the main window, hidden, while a password is being checked.
+    void PrepareMainForm();
 
     hn::FolderList& list_;
     std::unique_ptr<Password_Form> password_;

@@ -73,7 +73,7 @@ void PasswordCheckTest::windowStaysLiveWhileChecking() {
     // The answer is the first check's: a second one would have admitted "Opal".
     QVERIFY(form.Text1->text().isEmpty());
     QVERIFY(form.isVisible());
-    QVERIFY(!program.mainForm());
+    QVERIFY(!hn::test::MainFormShown(program));
 }
 
 // Cancel answers at once, even with the check still running; the late answer opens nothing,
@@ -91,7 +91,7 @@ void PasswordCheckTest::cancelWhileChecking() {
         QTest::mouseClick(form.Command2, Qt::LeftButton);
         QVERIFY(!form.isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!Checking(), kCheckMs);
-        QVERIFY(!program.mainForm());
+        QVERIFY(!hn::test::MainFormShown(program));
     }
     {
         Program program(box.list);

@@ -190,7 +190,7 @@ void PasswordFormsTest::wrongAndRightPasswordInMixedCase() {
         QTest::mouseClick(form.Command1, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(form.Text1->text().isEmpty(), kCheckMs);
         QVERIFY(form.isVisible());
-        QVERIFY(!program.mainForm());
+        QVERIFY(!hn::test::MainFormShown(program));
     }
     QVERIFY(testing::messages().isEmpty());  // a wrong password shows nothing
     QTest::keyClicks(form.Text1, QStringLiteral("oPAL lAGOON"));
@@ -210,7 +210,7 @@ void PasswordFormsTest::passwordsOutsideTheCodePage() {
     form.Text1->setText(QStringLiteral("中国語"));
     QTest::mouseClick(form.Command1, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(form.Text1->text().isEmpty(), kCheckMs);
-    QVERIFY(!program.mainForm());
+    QVERIFY(!hn::test::MainFormShown(program));
     form.Text1->setText(QStringLiteral("日本語"));
     QTest::mouseClick(form.Command1, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(program.mainForm() && program.mainForm()->isVisible(), kCheckMs);

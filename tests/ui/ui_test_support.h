@@ -13,6 +13,7 @@
 #include "tests/platform_expect.h"
 #include "tests/sandbox.h"
 #include "ui/MainForm.h"
+#include "ui/program.h"
 #include "ui/shell.h"
 
 // What the window tests share: a sandbox with its own settings store and data file, the message
@@ -101,6 +102,11 @@ constexpr int kCheckMs = 30000;
 
 // A sandbox path as the windows take it.
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The main window is made while a password is being checked, and shown only once it is admitted.
+inline bool MainFormShown(const hn::ui::Program& program) {
+    return program.mainForm() != nullptr && program.mainForm()->isVisible();
+}
 
 // The folder states are read off the window's thread: waits until the rows show them.
 inline bool StatesShown(hn::ui::MainForm& form) {
