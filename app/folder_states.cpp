@@ -88,6 +88,12 @@ struct FolderStates::Shared {
     }
 
     Drive& DriveNamed(const std::shared_ptr<Shared>& self, const std::string& name);
+    void StartDispatcher(const std::shared_ptr<Shared>& self) {
+        if (!dispatcher) {
+            dispatcher = true;
+            std::thread(Dispatch, self).detach();
+        }
+    }
     static void Dispatch(std::shared_ptr<Shared> self);
     static void Work(std::shared_ptr<Shared> self, std::shared_ptr<Drive> drive);
 };
@@ -219,10 +225,7 @@ void FolderStates::Read(const FolderTable& table) {
     s.news.states.clear();
     for (auto& [name, drive] : s.drives) drive->reads.clear();
     s.passWaiting = true;
-    if (!s.dispatcher) {
-        s.dispatcher = true;
-        std::thread(Shared::Dispatch, shared_).detach();
-    }
+    s.StartDispatcher(shared_);
     s.work.notify_all();
 }
 
@@ -237,10 +240,7 @@ void FolderStates::Change(std::size_t slot, std::string path,
     job.slot = slot;
     s.changes.push_back(std::move(job));
     ++s.changing;
-    if (!s.dispatcher) {
-        s.dispatcher = true;
-        std::thread(Shared::Dispatch, shared_).detach();
-    }
+    s.StartDispatcher(shared_);
     s.work.notify_all();
 }
 

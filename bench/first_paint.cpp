@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/x_window_title.h"
+
 extern char** environ;
 
 namespace {
@@ -39,23 +41,7 @@ struct Login {
     std::string title;  // of the window that follows the password
 };
 
-std::string TitleOf(Display* display, Window window) {
-    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count,
-                           &after, &data) == Success &&
-        data) {
-        title.assign(reinterpret_cast<char*>(data), count);
-    }
-    if (data) XFree(data);
-    return title;
-}
+using hn::test::TitleOf;
 
 bool Ended(pid_t pid, int ms) {
     for (int waited = 0; waited < ms; waited += 10) {

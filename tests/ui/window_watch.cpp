@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/x_window_title.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -42,23 +44,7 @@ double MsSince(Clock::time_point start) {
 // A window gone between listing and asking is no error here.
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
-std::string TitleOf(Display* display, Window window) {
-    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count,
-                           &after, &data) == Success &&
-        data) {
-        title.assign(reinterpret_cast<char*>(data), count);
-    }
-    if (data) XFree(data);
-    return title;
-}
+using hn::test::TitleOf;
 
 // The top-level window with the latest of `titles` (children of the root: no window manager
 // reparents them, or the first level below a frame would be needed).
