@@ -1,9 +1,21 @@
 #include "app/folder_list.h"
 
+#include <atomic>
+
 #include "folders/attributes.h"
 #include "folders/folder_ops.h"
 
 namespace hn {
+
+FolderTable& FolderList::Edit() {
+    // Readers only ever let go of a shared table; none takes it again from here.
+    if (table_.use_count() > 1) {
+        table_ = std::make_shared<FolderTable>(*table_);
+    } else {
+        std::atomic_thread_fence(std::memory_order_acquire);  // the last reader is done with it
+    }
+    return *table_;
+}
 
 Result FolderList::Open() {
     (void)EnsureDataFile(dataFile_);
@@ -12,8 +24,8 @@ Result FolderList::Open() {
 
 Result FolderList::Load() {
     if (unsaved_) return Result::Ok();
-    FolderTable loaded;
-    Result read = LoadFolderList(loaded, dataFile_);
+    auto loaded = std::make_shared<FolderTable>();
+    Result read = LoadFolderList(*loaded, dataFile_);
     if (!read) {
         loadProblem_ = read.reason();
         return read;
@@ -32,7 +44,7 @@ Result FolderList::Save() {
             "window.\r\n\r\n" +
             loadProblem_);
     }
-    Result saved = SaveFolderList(table_, dataFile_);
+    Result saved = SaveFolderList(*table_, dataFile_);
     if (saved) {
         unsaved_ = false;
         fileKnown_ = true;
@@ -67,7 +79,7 @@ AddOutcome FolderList::CreateHiddenFolder(const std::string& path, const std::st
 
 AddOutcome FolderList::AddAndSave(const std::string& path, const std::string& comment,
                                   AddOutcome outcome) {
-    outcome.added = table_.Append(path, comment);
+    outcome.added = Edit().Append(path, comment);
     outcome.saved = Save();
     return outcome;
 }
@@ -77,10 +89,10 @@ Result FolderList::MakeVisible(const std::string& path) { return MakeFolderVisib
 Result FolderList::MakeInvisible(const std::string& path) { return MakeFolderInvisible(path); }
 
 Result FolderList::RemoveSlot(std::size_t slot) {
-    if (slot == 0 || slot > table_.FolderCount()) {
+    if (slot == 0 || slot > table_->FolderCount()) {
         return Result::Fail("The folder is no longer in the list.");
     }
-    table_.Remove(slot);
+    Edit().Remove(slot);
     return Save();
 }
 

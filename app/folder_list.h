@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "catalogue/data_file.h"
@@ -22,11 +23,16 @@ struct AddOutcome {
 
 class FolderList {
 public:
-    explicit FolderList(std::string dataFile = {}) : dataFile_(std::move(dataFile)) {}
+    explicit FolderList(std::string dataFile = {})
+        : dataFile_(std::move(dataFile)), table_(std::make_shared<FolderTable>()) {}
 
     const std::string& DataFile() const { return dataFile_; }
-    const FolderTable& Table() const { return table_; }
-    FolderTable& Table() { return table_; }
+    const FolderTable& Table() const { return *table_; }
+    // The table as it is now, for a reader on another thread: the list's later changes go to a
+    // copy of their own while it is held, and never reach this one.
+    std::shared_ptr<const FolderTable> Shared() const { return table_; }
+    // The table, to change it.
+    FolderTable& Edit();
     // True after a save failed: the table holds changes the file lacks.
     bool Unsaved() const { return unsaved_; }
 
@@ -61,7 +67,7 @@ private:
     AddOutcome AddAndSave(const std::string& path, const std::string& comment, AddOutcome outcome);
 
     std::string dataFile_;
-    FolderTable table_;
+    std::shared_ptr<FolderTable> table_;  // never empty
     bool unsaved_ = false;
     bool fileKnown_ = false;   // the data file was read or written by this run
     std::string loadProblem_;  // why the last load failed

@@ -80,7 +80,7 @@ struct FolderStates::Shared {
     void Deliver(std::uint64_t of, std::size_t slot, const FolderState& state) {
         if (of != pass || known[slot - 1]) return;
         known[slot - 1] = 1;
-        if (--unknown == 0) table.reset();  // the pass is done with its copy of the list
+        if (--unknown == 0) table.reset();  // the pass is done with the list
         while (leading < known.size() && known[leading]) ++leading;
         news.states.emplace_back(slot, state);
         if (waiting > 0 && (leading >= wanted || unknown == 0)) arrived.notify_all();
@@ -213,12 +213,11 @@ FolderStates::~FolderStates() {
     shared_->arrived.notify_all();
 }
 
-void FolderStates::Read(const FolderTable& table) {
-    auto copy = std::make_shared<const FolderTable>(table);
+void FolderStates::Read(std::shared_ptr<const FolderTable> table) {
     Shared& s = *shared_;
     std::lock_guard lock(s.mutex);
     ++s.pass;
-    s.table = std::move(copy);
+    s.table = std::move(table);
     s.known.assign(s.table->FolderCount(), 0);
     s.leading = 0;
     s.unknown = s.known.size();

@@ -37,9 +37,10 @@ public:
     FolderStates(const FolderStates&) = delete;
     FolderStates& operator=(const FolderStates&) = delete;
 
-    // Starts a pass over every slot of `table` (which is copied), first slots first. What an
-    // earlier pass has not read yet is dropped, and its news is no longer given.
-    void Read(const FolderTable& table);
+    // Starts a pass over every slot of `table`, first slots first; the table must not change while
+    // the pass holds it (FolderList::Shared). What an earlier pass has not read yet is dropped, and
+    // its news is no longer given.
+    void Read(std::shared_ptr<const FolderTable> table);
     // Runs `change(path)` on the thread of the path's drive, ahead of its reads, then reads the
     // folder's state again.
     void Change(std::size_t slot, std::string path,

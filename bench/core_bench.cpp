@@ -216,9 +216,9 @@ void StatePass(benchmark::State& state) {
 // state has arrived.
 void StatePassThreaded(benchmark::State& state) {
     const auto& paths = FoldersFor(static_cast<int>(state.range(0)));
-    hn::FolderTable table;
+    auto table = std::make_shared<hn::FolderTable>();
     for (const auto& path : paths) {
-        if (!table.Append(path, "")) std::abort();
+        if (!table->Append(path, "")) std::abort();
     }
     hn::FolderStates states([] {});
     std::size_t hidden = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "common/platform_files.h"
 #include "folders/folder_ops.h"
@@ -49,7 +50,7 @@ TEST_F(FolderListTest, AFailedReadKeepsTheTableShown) {
 TEST_F(FolderListTest, AListNeverReadIsNotReplaced) {
     fs::create_directory(list_.DataFile());  // there, but not readable as a list
     EXPECT_FALSE(list_.Open());
-    ASSERT_TRUE(list_.Table().Append(At("new"), "").ok());
+    ASSERT_TRUE(list_.Edit().Append(At("new"), "").ok());
     const Result saved = list_.Save();
     ASSERT_FALSE(saved);
     EXPECT_NE(saved.reason().find("could not be read"), std::string::npos) << saved.reason();
@@ -73,6 +74,26 @@ TEST_F(FolderListTest, AnUnsavedTableIsKeptUntilASaveSucceeds) {
     ASSERT_TRUE(list_.Save());
     EXPECT_FALSE(list_.Unsaved());
     EXPECT_EQ(ReadFile(list_.DataFile()), Lines({At("Nook"), "n"}));
+}
+
+// The state pass reads a shared table on other threads while the window goes on changing the list.
+TEST_F(FolderListTest, ASharedTableNeverChangesUnderItsReader) {
+    WriteFile(list_.DataFile(), Lines({At("one"), "first", At("two"), "second"}));
+    ASSERT_TRUE(list_.Open());
+    std::shared_ptr<const FolderTable> held = list_.Shared();
+    ASSERT_TRUE(list_.RemoveSlot(1));
+    ASSERT_TRUE(list_.Edit().Append(At("three"), "third"));
+    ASSERT_EQ(held->FolderCount(), 2u);
+    EXPECT_EQ(held->FolderPath(1), At("one"));
+    EXPECT_EQ(held->FolderComment(2), "second");
+    ASSERT_EQ(list_.Table().FolderCount(), 2u);
+    EXPECT_EQ(list_.Table().FolderPath(1), At("two"));
+    EXPECT_EQ(list_.Table().FolderPath(2), At("three"));
+    // Once nobody else holds it, the table is changed where it is.
+    held.reset();
+    const FolderTable* before = &list_.Table();
+    ASSERT_TRUE(list_.RemoveSlot(2));
+    EXPECT_EQ(&list_.Table(), before);
 }
 
 TEST_F(FolderListTest, CheckNewFolderRefusesWhatTheFileCannotHold) {

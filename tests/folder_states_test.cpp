@@ -38,9 +38,9 @@ StateSource TestDrives(std::shared_ptr<Gate> gate) {
         }};
 }
 
-FolderTable TableOf(std::initializer_list<const char*> paths) {
-    FolderTable table;
-    for (const char* path : paths) EXPECT_TRUE(table.Append(path, "c"));
+std::shared_ptr<const FolderTable> TableOf(std::initializer_list<const char*> paths) {
+    auto table = std::make_shared<FolderTable>();
+    for (const char* path : paths) EXPECT_TRUE(table->Append(path, "c"));
     return table;
 }
 
@@ -62,10 +62,9 @@ protected:
 };
 
 TEST_F(FolderStatesTest, AHungDriveHoldsUpOnlyItsOwnFolders) {
-    const FolderTable table =
-        TableOf({"/hung/one", "/a/hidden", "/a/plain", "/b/missing", "/hung/two", "/b/x"});
     auto states = std::make_unique<FolderStates>([] {}, TestDrives(gate));
-    states->Read(table);
+    states->Read(
+        TableOf({"/hung/one", "/a/hidden", "/a/plain", "/b/missing", "/hung/two", "/b/x"}));
     const auto seen = Collect(*states, 4);
     const std::map<std::size_t, FolderState> expected = {
         {2, {true, true}}, {3, {true, false}}, {4, {false, false}}, {6, {true, false}}};
@@ -137,9 +136,10 @@ TEST(FolderStatesOnDisk, EveryFolderGetsTheStateItHasOnDisk) {
     ASSERT_TRUE(MakeHiddenFolder(hidden));
     ASSERT_TRUE(MakeHiddenFolder(plain));
     ASSERT_TRUE(MakeFolderVisible(plain));
-    FolderTable table;
+    auto shared = std::make_shared<FolderTable>();
+    const FolderTable& table = *shared;
     for (const std::string& path : {hidden, plain, sandbox.path("missing"), hidden}) {
-        ASSERT_TRUE(table.Append(path, ""));
+        ASSERT_TRUE(shared->Append(path, ""));
     }
     int wakes = 0;
     std::mutex mutex;
@@ -147,7 +147,7 @@ TEST(FolderStatesOnDisk, EveryFolderGetsTheStateItHasOnDisk) {
         std::lock_guard lock(mutex);
         ++wakes;
     });
-    states.Read(table);
+    states.Read(shared);
     ASSERT_TRUE(states.WaitForFirst(table.FolderCount(), 10s));
     const auto seen = Collect(states, table.FolderCount());
     for (std::size_t slot = 1; slot <= table.FolderCount(); ++slot) {

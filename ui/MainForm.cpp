@@ -154,12 +154,12 @@ void MainForm::ShowCentred() {
 }
 
 void MainForm::PopListview() {
-    model_->Rebuild(list_.Table());
+    model_->Rebuild(list_);
     // Each column half the list view's width (in twips / twips per pixel / 2, single precision).
     const float width = static_cast<float>(9612) / static_cast<float>(kTwipsPerPixel) / 2.0f;
     XPLV1->horizontalHeader()->resizeSection(0, static_cast<int>(width));
     // The second, stretched to the view's edge, gets the same width less the view's frame.
-    states_->Read(list_.Table());
+    states_->Read(list_.Shared());
     const int rowHeight = std::max(1, XPLV1->verticalHeader()->defaultSectionSize());
     WaitBriefly(static_cast<std::size_t>(XPLV1->height() / rowHeight + 1));
 }
@@ -175,7 +175,7 @@ void MainForm::TakeStates() {
     for (const hn::FolderStates::Changed& changed : news.changed) {
         if (changed.state) model_->ApplyStates({{changed.slot, *changed.state}});
         // The rebuild that follows a change: the other rows are read again in the background.
-        states_->Read(list_.Table());
+        states_->Read(list_.Shared());
         Report(changed.result);
     }
 }
@@ -277,7 +277,7 @@ void MainForm::SetSelectedState(const QString& question,
     }
     // Only this folder's drive is asked; the window stays live while it answers. The rebuild loses
     // the selection, as after every command.
-    model_->Rebuild(list_.Table());
+    model_->Rebuild(list_);
     model_->SetUnknown(row);
     states_->Change(static_cast<std::size_t>(row), path, change);
     WaitBriefly(0);

@@ -24,11 +24,11 @@ const QFont& ItalicListFont() {
 
 FolderListModel::FolderListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void FolderListModel::Rebuild(const hn::FolderTable& table) {
+void FolderListModel::Rebuild(const hn::FolderList& list) {
     beginResetModel();
     columns_ = 2;
-    table_ = &table;
-    flags_.resize(table.FolderCount(), 0);
+    list_ = &list;
+    flags_.resize(list.Table().FolderCount(), 0);
     endResetModel();
 }
 
@@ -63,14 +63,14 @@ void FolderListModel::ForgetRow(int row) {
 
 std::string_view FolderListModel::Path(std::size_t index) const {
     const std::size_t slot = index + 1;
-    if (!table_ || slot > table_->FolderCount()) return {};
-    return table_->FolderPath(slot);
+    if (!list_ || slot > list_->Table().FolderCount()) return {};
+    return list_->Table().FolderPath(slot);
 }
 
 std::string_view FolderListModel::Comment(std::size_t index) const {
     const std::size_t slot = index + 1;
-    if (!table_ || slot > table_->FolderCount()) return {};
-    return table_->FolderComment(slot);
+    if (!list_ || slot > list_->Table().FolderCount()) return {};
+    return list_->Table().FolderComment(slot);
 }
 
 int FolderListModel::rowCount(const QModelIndex& parent) const {

@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/folder_table.h"
+#include "app/folder_list.h"
 #include "folders/folder_ops.h"
 
-// XPLV1's content: one row per table slot, with each folder's state as it was last read. The texts
-// are read from the folder table in place and converted only for the rows on screen, so a hundred
-// thousand rows cost a few bytes each and no widgets. A row whose state has not been read yet is
-// drawn apart from the three states: grey and italic, without a check box, "Checking" to a screen
-// reader.
+// XPLV1's content: one row per slot of the list's table, with each folder's state as it was last
+// read. The texts are read from the table in place and converted only for the rows on screen, so a
+// hundred thousand rows cost a few bytes each and no widgets. A row whose state has not been read
+// yet is drawn apart from the three states: grey and italic, without a check box, "Checking" to a
+// screen reader.
 namespace hn::ui {
 
 class FolderListModel : public QAbstractTableModel {
@@ -23,9 +23,9 @@ public:
     explicit FolderListModel(QObject* parent = nullptr);
 
     // PopListview's reset, columns and rows. Each row keeps the state last read for its place, so
-    // that a rebuild shows no flash of unknown states; new rows start unknown. The model reads
-    // `table` from then on, so the table must outlive it (or the next rebuild).
-    void Rebuild(const hn::FolderTable& table);
+    // that a rebuild shows no flash of unknown states; new rows start unknown. The model reads the
+    // table of `list` from then on, so the list must outlive it (or the next rebuild).
+    void Rebuild(const hn::FolderList& list);
     // Sets the states of rows, numbered from 1, as read.
     void ApplyStates(const std::vector<std::pair<std::size_t, hn::FolderState>>& states);
     // The row's state is no longer known (its folder is being changed).
@@ -59,7 +59,7 @@ private:
     std::string_view Path(std::size_t index) const;
     std::string_view Comment(std::size_t index) const;
 
-    const hn::FolderTable* table_ = nullptr;
+    const hn::FolderList* list_ = nullptr;
     std::vector<std::uint8_t> flags_;  // each row's state, in table order
     int columns_ = 0;                  // none until the first rebuild
 };

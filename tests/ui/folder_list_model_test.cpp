@@ -4,7 +4,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "catalogue/folder_table.h"
+#include "app/folder_list.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/MainForm.h"
 #include "ui/folder_list_model.h"
@@ -36,14 +36,17 @@ private Q_SLOTS:
 };
 
 void FolderListModelTest::rowsFollowTheTableWhenItsTextsMove() {
-    hn::FolderTable table;
-    QVERIFY(table.Append("/srv/one", "first").ok());
-    QVERIFY(table.Append("/srv/two", "").ok());
+    hn::FolderList list;
+    QVERIFY(list.Edit().Append("/srv/one", "first").ok());
+    QVERIFY(list.Edit().Append("/srv/two", "").ok());
     FolderListModel model;
-    model.Rebuild(table);
-    // Appending grows the table's one buffer, which moves every text the rows refer to.
+    model.Rebuild(list);
+    // Appending grows the table's one buffer, which moves every text the rows refer to; while a
+    // reader holds the table, the list changes a copy instead.
+    const std::shared_ptr<const hn::FolderTable> held = list.Shared();
     for (int i = 0; i < 2000; ++i)
-        QVERIFY(table.Append("/srv/more/" + std::to_string(i), "x").ok());
+        QVERIFY(list.Edit().Append("/srv/more/" + std::to_string(i), "x").ok());
+    QVERIFY(&list.Table() != held.get());
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(Text(model, 1, 0), QStringLiteral("/srv/one"));
     QCOMPARE(Text(model, 1, 1), QStringLiteral("first"));
@@ -51,16 +54,16 @@ void FolderListModelTest::rowsFollowTheTableWhenItsTextsMove() {
     QCOMPARE(Text(model, 2, 1), QString());
     QCOMPARE(model.RowText(2), std::string("/srv/two"));
     // A table that lost the rows' slots shows empty texts, never another slot's.
-    table.Clear();
+    list.Edit().Clear();
     QCOMPARE(Text(model, 1, 0), QString());
     QCOMPARE(model.RowText(2), std::string());
 }
 
 void FolderListModelTest::eachStateHasItsOwnLook() {
-    hn::FolderTable table;
-    for (const char* path : {"/a", "/b", "/c", "/d"}) QVERIFY(table.Append(path, "c").ok());
+    hn::FolderList list;
+    for (const char* path : {"/a", "/b", "/c", "/d"}) QVERIFY(list.Edit().Append(path, "c").ok());
     FolderListModel model;
-    model.Rebuild(table);
+    model.Rebuild(list);
     model.ApplyStates({{1, {true, true}}, {2, {true, false}}, {3, {false, false}}});
     struct Case {
         int row;
@@ -88,21 +91,21 @@ void FolderListModelTest::eachStateHasItsOwnLook() {
 }
 
 void FolderListModelTest::rowsKeepTheirStatesThroughRebuilds() {
-    hn::FolderTable table;
-    for (const char* path : {"/a", "/b", "/c"}) QVERIFY(table.Append(path, "c").ok());
+    hn::FolderList list;
+    for (const char* path : {"/a", "/b", "/c"}) QVERIFY(list.Edit().Append(path, "c").ok());
     FolderListModel model;
-    model.Rebuild(table);
+    model.Rebuild(list);
     model.ApplyStates({{1, {true, true}}, {2, {false, false}}, {3, {true, false}}});
     // Remove From List: the rows after the removed one keep their own states.
     model.ForgetRow(2);
-    table.Remove(2);
-    model.Rebuild(table);
+    list.Edit().Remove(2);
+    model.Rebuild(list);
     QCOMPARE(model.rowCount(), 2);
     QVERIFY(model.RowKnown(1) && model.RowChecked(1));
     QVERIFY(model.RowKnown(2) && model.RowExists(2) && !model.RowChecked(2));
     // A new row is unknown until its state is read; a changed one again while it changes.
-    QVERIFY(table.Append("/d", "c").ok());
-    model.Rebuild(table);
+    QVERIFY(list.Edit().Append("/d", "c").ok());
+    model.Rebuild(list);
     QVERIFY(!model.RowKnown(3));
     model.SetUnknown(1);
     QVERIFY(!model.RowKnown(1) && model.RowKnown(2));
