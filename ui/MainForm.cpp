@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "ui/FolderSelect.h"
 #include "ui/GetCommentsForm.h"
@@ -21,11 +22,12 @@ constexpr std::chrono::milliseconds kBriefWait{100};
 
 }  // namespace
 
-MainForm::MainForm(hn::FolderList& list, hn::StateSource states)
+MainForm::MainForm(hn::FolderList& list, hn::StateSource states, FirstRead firstRead)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       list_(list),
-      model_(new FolderListModel(this)) {
+      model_(new FolderListModel(this)),
+      readWhenShown_(firstRead == FirstRead::WhenShown) {
     InstallAccessibleRoles();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Hidenooks"));
@@ -159,6 +161,15 @@ void MainForm::PopListview() {
     const float width = static_cast<float>(9612) / static_cast<float>(kTwipsPerPixel) / 2.0f;
     XPLV1->horizontalHeader()->resizeSection(0, static_cast<int>(width));
     // The second, stretched to the view's edge, gets the same width less the view's frame.
+    if (!readWhenShown_) ReadStates();
+}
+
+void MainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (std::exchange(readWhenShown_, false)) ReadStates();
+}
+
+void MainForm::ReadStates() {
     states_->Read(list_.Shared());
     const int rowHeight = std::max(1, XPLV1->verticalHeader()->defaultSectionSize());
     WaitBriefly(static_cast<std::size_t>(XPLV1->height() / rowHeight + 1));

@@ -17,8 +17,12 @@ namespace hn::ui {
 class MainForm : public QWidget {
     Q_OBJECT
 public:
+    // When the folders' states are first read: at once, or once the window is shown. A window
+    // made ahead of time then takes no processor from the work that goes on meanwhile.
+    enum class FirstRead { Now, WhenShown };
     // `states` is where the folders' states are read; tests put in drives of their own.
-    explicit MainForm(hn::FolderList& list, hn::StateSource states = hn::DiskStates());
+    explicit MainForm(hn::FolderList& list, hn::StateSource states = hn::DiskStates(),
+                      FirstRead firstRead = FirstRead::Now);
     ~MainForm() override;
 
     // Rebuilds XPLV1 from the folder table and reads every folder's state again, off this thread.
@@ -46,8 +50,13 @@ public:
     QPushButton* XPButton206;
     QPushButton* XPButton2010;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void ItemClicked(const QModelIndex& index);
+    // Reads every folder's state again, and waits briefly for the rows on screen.
+    void ReadStates();
     // Shows the states and the ends of commands that have arrived.
     void TakeStates();
     // Gives the reads a moment to finish, so that a fast disk shows no unknown state at all.
@@ -72,6 +81,7 @@ private:
     hn::FolderList& list_;
     FolderListModel* model_;
     bool shownOnce_ = false;
+    bool readWhenShown_;
     std::unique_ptr<hn::FolderStates> states_;
 };
 

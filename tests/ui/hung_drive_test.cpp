@@ -1,6 +1,8 @@
 // The main window over a drive that never answers: its rows show at once, the folders on other
-// drives get their states, commands on them complete, and Close ends it without waiting.
+// drives get their states, commands on them complete, and Close ends it without waiting. A window
+// made ahead of time asks no drive before it shows.
 #include <QTest>
+#include <atomic>
 
 #include "folders/folder_ops.h"
 #include "tests/gate.h"
@@ -51,6 +53,7 @@ class HungDriveTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void theWindowStaysLive();
+    void aWindowMadeAheadReadsOnceShown();
 };
 
 void HungDriveTest::theWindowStaysLive() {
@@ -94,6 +97,31 @@ void HungDriveTest::theWindowStaysLive() {
     }  // the window goes while its reads are still held
     QVERIFY(testing::unexpected().isEmpty());
     gate->Open();
+}
+
+void HungDriveTest::aWindowMadeAheadReadsOnceShown() {
+    UiSandbox box;
+    const std::string hidden = box.path("hidden");
+    QVERIFY(hn::MakeHiddenFolder(hidden));
+    WriteFile(box.list.DataFile(), hidden + "\r\n\r\n");
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    const hn::StateSource counted{hn::DiskStates().drives, [reads] {
+                                      auto disk = hn::DiskStates().reader();
+                                      return std::function<hn::FolderState(const std::string&)>(
+                                          [reads, disk](const std::string& path) {
+                                              ++*reads;
+                                              return disk(path);
+                                          });
+                                  }};
+    MainForm form(box.list, counted, MainForm::FirstRead::WhenShown);
+    form.Reload();  // as for a second password try
+    QTest::qWait(50);
+    QCOMPARE(form.model()->rowCount(), 1);
+    QCOMPARE(reads->load(), 0);
+    QCOMPARE(Words(form, 1), QStringLiteral("Checking"));
+    form.ShowCentred();
+    QTRY_COMPARE(Words(form, 1), QStringLiteral("Invisible"));
+    QCOMPARE(reads->load(), 1);
 }
 
 QTEST_MAIN(HungDriveTest)
