@@ -80,9 +80,12 @@ struct FolderStates::Shared {
     void Deliver(std::uint64_t of, std::size_t slot, const FolderState& state) {
         if (of != pass || known[slot - 1]) return;
         known[slot - 1] = 1;
-        if (--unknown == 0) table.reset();  // the pass is done with the list
         while (leading < known.size() && known[leading]) ++leading;
         news.states.emplace_back(slot, state);
+        if (--unknown == 0) {
+            table.reset();  // the pass is done with the list
+            woken = false;  // the end is told at once, even while earlier news waits
+        }
         if (waiting > 0 && (leading >= wanted || unknown == 0)) arrived.notify_all();
         Wake();
     }

@@ -30,7 +30,8 @@ StateSource DiskStates();
 
 class FolderStates {
 public:
-    // `wake` is called on a worker thread when news waits for Take(); it should only post a call.
+    // `wake` is called on a worker thread when news waits for Take(), and again when a pass ends; it
+    // should only post a call.
     explicit FolderStates(std::function<void()> wake, StateSource source = DiskStates());
     // Returns at once: a thread still in a call to a hung drive is left to end with the process.
     ~FolderStates();

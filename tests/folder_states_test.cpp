@@ -3,6 +3,7 @@
 // and with real folders on disk.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -87,6 +88,20 @@ TEST_F(FolderStatesTest, ANewPassDropsWhatTheOlderHadNotGiven) {
     std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(states.Take().states.empty());
     EXPECT_TRUE(states.Settled());
+}
+
+// The window takes news at most once a frame; the end of a pass must still reach it at once.
+TEST_F(FolderStatesTest, TheEndOfAPassWakesEvenWhileNewsWaits) {
+    std::atomic<int> wakes{0};
+    FolderStates states([&] { ++wakes; }, TestDrives(gate));
+    states.Read(TableOf({"/a/x", "/hung/y"}));
+    for (int i = 0; i < 10000 && wakes == 0; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(wakes, 1);
+    gate->Open();  // the last slot is read; nothing was taken in between
+    for (int i = 0; i < 10000 && wakes == 1; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(wakes, 2);
+    EXPECT_TRUE(states.Settled());
+    EXPECT_EQ(states.Take().states.size(), 2u);
 }
 
 TEST_F(FolderStatesTest, AChangeRunsOnItsDriveThenItsFolderIsReadAgain) {

@@ -19,6 +19,7 @@ namespace {
 
 // About what a person notices as a delay: the first paint waits this long for the rows on screen.
 constexpr std::chrono::milliseconds kBriefWait{100};
+constexpr std::chrono::milliseconds kNewsInterval{16};
 
 }  // namespace
 
@@ -132,9 +133,25 @@ MainForm::MainForm(hn::FolderList& list, hn::StateSource states, FirstRead first
     connect(XPButton206, &QPushButton::clicked, this, &MainForm::RemoveFromList);
     connect(XPButton2010, &QPushButton::clicked, this, &MainForm::CloseProgram);
 
-    // News from the readers' threads is only posted here; the model changes on this thread.
+    // News from the readers' threads is only posted here; the model changes on this thread, at most
+    // once a frame while a pass goes on, so that a fast disk's stream of states leaves the window
+    // its time to draw. The last states, and a command's end, are shown at once.
+    newsTimer_.setSingleShot(true);
+    newsTimer_.setInterval(kNewsInterval);
+    connect(&newsTimer_, &QTimer::timeout, this, &MainForm::TakeStates);
     states_ = std::make_unique<hn::FolderStates>(
-        [this] { QMetaObject::invokeMethod(this, &MainForm::TakeStates, Qt::QueuedConnection); },
+        [this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (states_->Settled()) {
+                        TakeStates();
+                    } else if (!newsTimer_.isActive()) {
+                        newsTimer_.start();
+                    }
+                },
+                Qt::QueuedConnection);
+        },
         std::move(states));
 
     // Creating the window: make sure the data file exists, then reload; a failing step is skipped.
@@ -192,9 +209,9 @@ void MainForm::TakeStates() {
 }
 
 bool MainForm::StatesSettled() {
-    const bool settled = states_->Settled();
+    if (!states_->Settled()) return false;  // what arrives meanwhile is shown as it comes
     TakeStates();
-    return settled && states_->Settled();
+    return states_->Settled();
 }
 
 void MainForm::Reload() {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTableView>
 #include <QWidget>
 #include <memory>
@@ -82,6 +83,7 @@ private:
     FolderListModel* model_;
     bool shownOnce_ = false;
     bool readWhenShown_;
+    QTimer newsTimer_;
     std::unique_ptr<hn::FolderStates> states_;
 };
 
