@@ -1,10 +1,8 @@
 #include "ui/MainForm.h"
 
 #include <QHeaderView>
-#include <QMetaObject>
 #include <QPalette>
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include "ui/FolderSelect.h"
@@ -15,13 +13,6 @@
 #include "ui/window_order.h"
 
 namespace hn::ui {
-namespace {
-
-// About what a person notices as a delay: the first paint waits this long for the rows on screen.
-constexpr std::chrono::milliseconds kBriefWait{100};
-constexpr std::chrono::milliseconds kNewsInterval{16};
-
-}  // namespace
 
 MainForm::MainForm(hn::FolderList& list, hn::StateSource states, FirstRead firstRead)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -133,34 +124,19 @@ MainForm::MainForm(hn::FolderList& list, hn::StateSource states, FirstRead first
     connect(XPButton206, &QPushButton::clicked, this, &MainForm::RemoveFromList);
     connect(XPButton2010, &QPushButton::clicked, this, &MainForm::CloseProgram);
 
-    // News from the readers' threads is only posted here; the model changes on this thread, at most
-    // once a frame while a pass goes on, so that a fast disk's stream of states leaves the window
-    // its time to draw. The last states, and a command's end, are shown at once.
-    newsTimer_.setSingleShot(true);
-    newsTimer_.setInterval(kNewsInterval);
-    connect(&newsTimer_, &QTimer::timeout, this, &MainForm::TakeStates);
-    states_ = std::make_unique<hn::FolderStates>(
-        [this] {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (states_->Settled()) {
-                        TakeStates();
-                    } else if (!newsTimer_.isActive()) {
-                        newsTimer_.start();
-                    }
-                },
-                Qt::QueuedConnection);
-        },
-        std::move(states));
+    states_ =
+        std::make_unique<RowStates>(model_, std::move(states), [this](const hn::Result& changed) {
+            // The rebuild that follows a change: the other rows
+            // are read again in the background.
+            states_->Read(list_.Shared(), 0);
+            Report(changed);
+        });
 
     // Creating the window: make sure the data file exists, then reload; a failing step is skipped.
     if (list_.Open()) PopListview();
 }
 
-MainForm::~MainForm() {
-    states_.reset();  // nothing is posted to a window that is going
-}
+MainForm::~MainForm() = default;
 
 void MainForm::ShowCentred() {
     if (!shownOnce_) {
@@ -187,32 +163,11 @@ void MainForm::showEvent(QShowEvent* event) {
 }
 
 void MainForm::ReadStates() {
-    states_->Read(list_.Shared());
     const int rowHeight = std::max(1, XPLV1->verticalHeader()->defaultSectionSize());
-    WaitBriefly(static_cast<std::size_t>(XPLV1->height() / rowHeight + 1));
+    states_->Read(list_.Shared(), static_cast<std::size_t>(XPLV1->height() / rowHeight + 1));
 }
 
-void MainForm::WaitBriefly(std::size_t rows) {
-    states_->WaitForFirst(rows, kBriefWait);
-    TakeStates();
-}
-
-void MainForm::TakeStates() {
-    hn::FolderStates::News news = states_->Take();
-    model_->ApplyStates(news.states);
-    for (const hn::FolderStates::Changed& changed : news.changed) {
-        if (changed.state) model_->ApplyStates({{changed.slot, *changed.state}});
-        // The rebuild that follows a change: the other rows are read again in the background.
-        states_->Read(list_.Shared());
-        Report(changed.result);
-    }
-}
-
-bool MainForm::StatesSettled() {
-    if (!states_->Settled()) return false;  // what arrives meanwhile is shown as it comes
-    TakeStates();
-    return states_->Settled();
-}
+bool MainForm::StatesSettled() { return states_->Settled(); }
 
 void MainForm::Reload() {
     if (list_.Load()) PopListview();
@@ -306,9 +261,7 @@ void MainForm::SetSelectedState(const QString& question,
     // Only this folder's drive is asked; the window stays live while it answers. The rebuild loses
     // the selection, as after every command.
     model_->Rebuild(list_);
-    model_->SetUnknown(row);
-    states_->Change(static_cast<std::size_t>(row), path, change);
-    WaitBriefly(0);
+    states_->Change(row, path, change);
 }
 
 void MainForm::OpenSelected() {

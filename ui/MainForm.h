@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QTableView>
 #include <QWidget>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "app/folder_states.h"
 #include "ui/folder_list_model.h"
 #include "ui/look.h"
+#include "ui/row_states.h"
 
 namespace hn::ui {
 
@@ -58,10 +58,6 @@ private:
     void ItemClicked(const QModelIndex& index);
     // Reads every folder's state again, and waits briefly for the rows on screen.
     void ReadStates();
-    // Shows the states and the ends of commands that have arrived.
-    void TakeStates();
-    // Gives the reads a moment to finish, so that a fast disk shows no unknown state at all.
-    void WaitBriefly(std::size_t rows);
     void EnableItemButtons(bool enable);
     // Reports a failed save and shows the table as it is; reloads after a good one.
     void ShowSaved(const hn::Result& saved);
@@ -83,8 +79,7 @@ private:
     FolderListModel* model_;
     bool shownOnce_ = false;
     bool readWhenShown_;
-    QTimer newsTimer_;
-    std::unique_ptr<hn::FolderStates> states_;
+    std::unique_ptr<RowStates> states_;
 };
 
 }  // namespace hn::ui
