@@ -124,6 +124,7 @@ void FolderStates::Shared::Dispatch(std::shared_ptr<Shared> self) {
         const bool read = std::exchange(s.passWaiting, false);
         const std::uint64_t pass = s.pass;
         const std::shared_ptr<const FolderTable> table = s.table;
+        const std::size_t count = read ? s.known.size() : 0;
         lock.unlock();
 
         const auto driveOf = s.source.drives();
@@ -134,7 +135,6 @@ void FolderStates::Shared::Dispatch(std::shared_ptr<Shared> self) {
             s.DriveNamed(self, name).changes.push_back(std::move(change));
         s.work.notify_all();
 
-        const std::size_t count = read ? table->FolderCount() : 0;
         std::map<std::string, std::vector<std::size_t>> chunk;
         for (std::size_t first = 1; first <= count && s.pass == pass && !s.closed;
              first += kChunk) {
@@ -216,12 +216,12 @@ FolderStates::~FolderStates() {
     shared_->arrived.notify_all();
 }
 
-void FolderStates::Read(std::shared_ptr<const FolderTable> table) {
+void FolderStates::Read(std::shared_ptr<const FolderTable> table, std::size_t count) {
     Shared& s = *shared_;
     std::lock_guard lock(s.mutex);
     ++s.pass;
     s.table = std::move(table);
-    s.known.assign(s.table->FolderCount(), 0);
+    s.known.assign(std::min(count, s.table->FolderCount()), 0);
     s.leading = 0;
     s.unknown = s.known.size();
     s.news.states.clear();

@@ -30,18 +30,19 @@ StateSource DiskStates();
 
 class FolderStates {
 public:
-    // `wake` is called on a worker thread when news waits for Take(), and again when a pass ends; it
-    // should only post a call.
+    // `wake` is called on a worker thread when news waits for Take(), and again when a pass ends;
+    // it should only post a call.
     explicit FolderStates(std::function<void()> wake, StateSource source = DiskStates());
     // Returns at once: a thread still in a call to a hung drive is left to end with the process.
     ~FolderStates();
     FolderStates(const FolderStates&) = delete;
     FolderStates& operator=(const FolderStates&) = delete;
 
-    // Starts a pass over every slot of `table`, first slots first; the table must not change while
-    // the pass holds it (FolderList::Shared). What an earlier pass has not read yet is dropped, and
-    // its news is no longer given.
-    void Read(std::shared_ptr<const FolderTable> table);
+    // Starts a pass over the first `count` slots of `table` (every slot by default), first slots
+    // first; the table must not change while the pass holds it (FolderList::Shared). What an
+    // earlier pass has not read yet is dropped, and its news is no longer given.
+    void Read(std::shared_ptr<const FolderTable> table, std::size_t count = kEverySlot);
+    static constexpr std::size_t kEverySlot = static_cast<std::size_t>(-1);
     // Runs `change(path)` on the thread of the path's drive, ahead of its reads, then reads the
     // folder's state again.
     void Change(std::size_t slot, std::string path,

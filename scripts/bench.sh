@@ -40,7 +40,7 @@ ui_benchmarks() {
     "$ui_build/bench/hn_ui_probe" write-list "$XDG_DATA_HOME/hidenooks/Hn.mhn" 100000 "$home/folders"
     chmod 600 "$XDG_DATA_HOME/hidenooks/Hn.mhn"
     figures=$(xvfb "$ui_build/bench/hn_first_paint" --login bench Hidenooks \
-        "${HN_BENCH_LOGIN_ROUNDS:-20}" "Enter Password" "$ui_build/ui/hidenooks" \
+        "${HN_BENCH_LOGIN_ROUNDS:-40}" "Enter Password" "$ui_build/ui/hidenooks" \
         "Enter Password" "$ui_build/bench/hn_ui_probe --stay peer")
     report "login from outside (Return to the main window drawn, 100,000 folders, Xvfb)" \
         "hidenooks" "password-only window, same check" 1.2 "$figures"

@@ -90,6 +90,17 @@ TEST_F(FolderStatesTest, ANewPassDropsWhatTheOlderHadNotGiven) {
     EXPECT_TRUE(states.Settled());
 }
 
+TEST_F(FolderStatesTest, APassOverTheFirstSlotsReadsOnlyThose) {
+    FolderStates states([] {}, TestDrives(gate));
+    states.Read(TableOf({"/a/hidden", "/b/missing", "/hung/one", "/a/x"}), 2);
+    ASSERT_TRUE(states.WaitForFirst(4, 10s));
+    EXPECT_TRUE(states.Settled());
+    const std::map<std::size_t, FolderState> expected = {{1, {true, true}}, {2, {false, false}}};
+    EXPECT_EQ(Collect(states, 2), expected);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(states.Take().states.empty());
+}
+
 // The window takes news at most once a frame; the end of a pass must still reach it at once.
 TEST_F(FolderStatesTest, TheEndOfAPassWakesEvenWhileNewsWaits) {
     std::atomic<int> wakes{0};

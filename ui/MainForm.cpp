@@ -19,7 +19,7 @@ MainForm::MainForm(hn::FolderList& list, hn::StateSource states, FirstRead first
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       list_(list),
       model_(new FolderListModel(this)),
-      readWhenShown_(firstRead == FirstRead::WhenShown) {
+      readWhenShown_(firstRead == FirstRead::OnScreenUntilShown) {
     InstallAccessibleRoles();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Hidenooks"));
@@ -154,17 +154,22 @@ void MainForm::PopListview() {
     const float width = static_cast<float>(9612) / static_cast<float>(kTwipsPerPixel) / 2.0f;
     XPLV1->horizontalHeader()->resizeSection(0, static_cast<int>(width));
     // The second, stretched to the view's edge, gets the same width less the view's frame.
-    if (!readWhenShown_) ReadStates();
+    if (readWhenShown_) {
+        states_->ReadFirst(list_.Shared(), RowsOnScreen());
+    } else {
+        states_->Read(list_.Shared(), RowsOnScreen());
+    }
 }
 
 void MainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (std::exchange(readWhenShown_, false)) ReadStates();
+    // The rows on screen were read as the window was made: it shows at once.
+    if (std::exchange(readWhenShown_, false)) states_->Read(list_.Shared(), 0);
 }
 
-void MainForm::ReadStates() {
+std::size_t MainForm::RowsOnScreen() const {
     const int rowHeight = std::max(1, XPLV1->verticalHeader()->defaultSectionSize());
-    states_->Read(list_.Shared(), static_cast<std::size_t>(XPLV1->height() / rowHeight + 1));
+    return static_cast<std::size_t>(XPLV1->height() / rowHeight + 1);
 }
 
 bool MainForm::StatesSettled() { return states_->Settled(); }

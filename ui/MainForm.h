@@ -18,12 +18,13 @@ namespace hn::ui {
 class MainForm : public QWidget {
     Q_OBJECT
 public:
-    // When the folders' states are first read: at once, or once the window is shown. A window
-    // made ahead of time then takes no processor from the work that goes on meanwhile.
-    enum class FirstRead { Now, WhenShown };
+    // Which folders' states are read before the window is first shown: all of them, or only the
+    // rows on screen, the rest once it shows. A window made ahead of time then takes little
+    // processor from the work that goes on meanwhile.
+    enum class FirstRead { Everything, OnScreenUntilShown };
     // `states` is where the folders' states are read; tests put in drives of their own.
     explicit MainForm(hn::FolderList& list, hn::StateSource states = hn::DiskStates(),
-                      FirstRead firstRead = FirstRead::Now);
+                      FirstRead firstRead = FirstRead::Everything);
     ~MainForm() override;
 
     // Rebuilds XPLV1 from the folder table and reads every folder's state again, off this thread.
@@ -56,8 +57,8 @@ protected:
 
 private:
     void ItemClicked(const QModelIndex& index);
-    // Reads every folder's state again, and waits briefly for the rows on screen.
-    void ReadStates();
+    // Rows that fit in XPLV1.
+    std::size_t RowsOnScreen() const;
     void EnableItemButtons(bool enable);
     // Reports a failed save and shows the table as it is; reloads after a good one.
     void ShowSaved(const hn::Result& saved);

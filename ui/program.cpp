@@ -46,13 +46,14 @@ void Program::FirstStart() {
 
 // The check runs on another thread, and this one would only wait: the main window reads the list
 // meanwhile, and shows nothing until the password is admitted. Made for an earlier, refused try,
-// it reads the list again. The folders' states are read once it shows: on a machine with few
-// processors, reading them during the check would only slow the check.
+// it reads the list again. Only the rows on screen get their states before it shows: on a machine
+// with few processors, reading a long list during the check would only slow the check.
 void Program::PrepareMainForm() {
     if (main_) {
         main_->Reload();
     } else {
-        main_ = std::make_unique<MainForm>(list_, hn::DiskStates(), MainForm::FirstRead::WhenShown);
+        main_ = std::make_unique<MainForm>(list_, hn::DiskStates(),
+                                           MainForm::FirstRead::OnScreenUntilShown);
     }
 }
 

@@ -45,6 +45,11 @@ void RowStates::Read(std::shared_ptr<const hn::FolderTable> table, std::size_t r
     if (rows > 0) WaitBriefly(rows);
 }
 
+void RowStates::ReadFirst(std::shared_ptr<const hn::FolderTable> table, std::size_t rows) {
+    states_->Read(std::move(table), rows);
+    WaitBriefly(rows);
+}
+
 void RowStates::Change(int row, std::string path,
                        std::function<hn::Result(const std::string&)> change) {
     model_->SetUnknown(row);

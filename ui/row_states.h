@@ -26,6 +26,8 @@ public:
     // Reads every row's state again, off this thread, giving the first `rows` a moment to arrive
     // so that a fast disk shows no unknown state at all.
     void Read(std::shared_ptr<const hn::FolderTable> table, std::size_t rows);
+    // The same for the first `rows` only.
+    void ReadFirst(std::shared_ptr<const hn::FolderTable> table, std::size_t rows);
     // Applies `change` to the folder of `row` (from 1) off this thread; the row shows "Checking"
     // until it is done.
     void Change(int row, std::string path, std::function<hn::Result(const std::string&)> change);

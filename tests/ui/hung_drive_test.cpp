@@ -1,6 +1,6 @@
 // The main window over a drive that never answers: its rows show at once, the folders on other
 // drives get their states, commands on them complete, and Close ends it without waiting. A window
-// made ahead of time asks no drive before it shows.
+// made ahead of time reads only the rows on screen before it shows.
 #include <QTest>
 #include <atomic>
 
@@ -103,7 +103,10 @@ void HungDriveTest::aWindowMadeAheadReadsOnceShown() {
     UiSandbox box;
     const std::string hidden = box.path("hidden");
     QVERIFY(hn::MakeHiddenFolder(hidden));
-    WriteFile(box.list.DataFile(), hidden + "\r\n\r\n");
+    std::string lines = hidden + "\r\n\r\n";
+    constexpr int kRows = 300;  // far more than the view shows
+    for (int i = 2; i <= kRows; ++i) lines += box.path("gone" + std::to_string(i)) + "\r\n\r\n";
+    WriteFile(box.list.DataFile(), lines);
     auto reads = std::make_shared<std::atomic<int>>(0);
     const hn::StateSource counted{hn::DiskStates().drives, [reads] {
                                       auto disk = hn::DiskStates().reader();
@@ -113,15 +116,16 @@ void HungDriveTest::aWindowMadeAheadReadsOnceShown() {
                                               return disk(path);
                                           });
                                   }};
-    MainForm form(box.list, counted, MainForm::FirstRead::WhenShown);
+    MainForm form(box.list, counted, MainForm::FirstRead::OnScreenUntilShown);
     form.Reload();  // as for a second password try
     QTest::qWait(50);
-    QCOMPARE(form.model()->rowCount(), 1);
-    QCOMPARE(reads->load(), 0);
-    QCOMPARE(Words(form, 1), QStringLiteral("Checking"));
+    QCOMPARE(form.model()->rowCount(), kRows);
+    QCOMPARE(Words(form, 1), QStringLiteral("Invisible"));
+    QCOMPARE(Words(form, kRows), QStringLiteral("Checking"));
+    QVERIFY2(reads->load() < kRows / 2, std::to_string(reads->load()).c_str());
     form.ShowCentred();
-    QTRY_COMPARE(Words(form, 1), QStringLiteral("Invisible"));
-    QCOMPARE(reads->load(), 1);
+    QTRY_COMPARE(Words(form, kRows), QStringLiteral("Folder no longer exists"));
+    QCOMPARE(Words(form, 1), QStringLiteral("Invisible"));
 }
 
 QTEST_MAIN(HungDriveTest)
