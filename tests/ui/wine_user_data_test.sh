@@ -176,10 +176,17 @@ new_case() {
 }
 
 # `reg export` of key $1 as UTF-8 into file $2; false, leaving no file, when the key is absent.
+# Wine's reg now and then writes no export of a key that is there, so a failed export is tried
+# once more.
 export_key() {
-    rm -f "$2" "$case_dir/export.reg"
-    w reg export "$1" "Z:$(printf '%s' "$case_dir/export.reg" | tr / '\\')" /y >/dev/null &&
-        iconv -f UTF-16 -t UTF-8 "$case_dir/export.reg" >"$2" 2>/dev/null || { rm -f "$2"; false; }
+    local try
+    for try in 1 2; do
+        rm -f "$2" "$case_dir/export.reg"
+        w reg export "$1" "Z:$(printf '%s' "$case_dir/export.reg" | tr / '\\')" /y >/dev/null &&
+            iconv -f UTF-16 -t UTF-8 "$case_dir/export.reg" >"$2" 2>/dev/null && return 0
+    done
+    rm -f "$2"
+    false
 }
 
 # Every key in `watched`, exported into folder $1 (numbered in order).
