@@ -38,11 +38,11 @@ public:
     FolderStates(const FolderStates&) = delete;
     FolderStates& operator=(const FolderStates&) = delete;
 
-    // Starts a pass over the first `count` slots of `table` (every slot by default), first slots
-    // first; the table must not change while the pass holds it (FolderList::Shared). What an
-    // earlier pass has not read yet is dropped, and its news is no longer given.
-    void Read(std::shared_ptr<const FolderTable> table, std::size_t count = kEverySlot);
     static constexpr std::size_t kEverySlot = static_cast<std::size_t>(-1);
+    // Starts a pass over the first `count` slots of `table`, first slots first; the table must not
+    // change while the pass holds it (FolderList::Shared). What an earlier pass has not read yet
+    // is dropped, and its news is no longer given.
+    void Read(std::shared_ptr<const FolderTable> table, std::size_t count = kEverySlot);
     // Runs `change(path)` on the thread of the path's drive, ahead of its reads, then reads the
     // folder's state again.
     void Change(std::size_t slot, std::string path,

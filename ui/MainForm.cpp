@@ -124,10 +124,9 @@ MainForm::MainForm(hn::FolderList& list, hn::StateSource states, FirstRead first
     connect(XPButton206, &QPushButton::clicked, this, &MainForm::RemoveFromList);
     connect(XPButton2010, &QPushButton::clicked, this, &MainForm::CloseProgram);
 
+    // After a change, the rebuild that follows it: the other rows are read again in the background.
     states_ =
         std::make_unique<RowStates>(model_, std::move(states), [this](const hn::Result& changed) {
-            // The rebuild that follows a change: the other rows
-            // are read again in the background.
             states_->Read(list_.Shared(), 0);
             Report(changed);
         });
