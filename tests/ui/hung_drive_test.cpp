@@ -19,20 +19,27 @@ namespace {
 
 bool OnHungDrive(const std::string& path) { return path.find("HUNG-") != std::string::npos; }
 
+// The disk's reader, calling `before` ahead of each read.
+auto DiskReaderAfter(std::function<void(const std::string&)> before) {
+    return [before] {
+        auto disk = hn::DiskStates().reader();
+        return std::function<hn::FolderState(const std::string&)>(
+            [before, disk](const std::string& path) {
+                before(path);
+                return disk(path);
+            });
+    };
+}
+
 // The disk as it is, but every folder whose name starts with HUNG- lies on a drive that hangs.
 hn::StateSource WithHungDrive(std::shared_ptr<Gate> gate) {
     return {[] {
                 return std::function<std::string(const std::string&)>(
                     [](const std::string& path) { return OnHungDrive(path) ? "hung" : "local"; });
             },
-            [gate] {
-                auto disk = hn::DiskStates().reader();
-                return std::function<hn::FolderState(const std::string&)>(
-                    [gate, disk](const std::string& path) {
-                        if (OnHungDrive(path)) gate->Wait();
-                        return disk(path);
-                    });
-            }};
+            DiskReaderAfter([gate](const std::string& path) {
+                if (OnHungDrive(path)) gate->Wait();
+            })};
 }
 
 QString Words(const MainForm& form, int row) {
@@ -108,14 +115,8 @@ void HungDriveTest::aWindowMadeAheadReadsOnceShown() {
     for (int i = 2; i <= kRows; ++i) lines += box.path("gone" + std::to_string(i)) + "\r\n\r\n";
     WriteFile(box.list.DataFile(), lines);
     auto reads = std::make_shared<std::atomic<int>>(0);
-    const hn::StateSource counted{hn::DiskStates().drives, [reads] {
-                                      auto disk = hn::DiskStates().reader();
-                                      return std::function<hn::FolderState(const std::string&)>(
-                                          [reads, disk](const std::string& path) {
-                                              ++*reads;
-                                              return disk(path);
-                                          });
-                                  }};
+    const hn::StateSource counted{hn::DiskStates().drives,
+                                  DiskReaderAfter([reads](const std::string&) { ++*reads; })};
     MainForm form(box.list, counted, MainForm::FirstRead::OnScreenUntilShown);
     form.Reload();  // as for a second password try
     QTest::qWait(50);
