@@ -56,9 +56,10 @@ std::map<std::size_t, FolderState> Collect(FolderStates& states, std::size_t cou
     return seen;
 }
 
+// A held thread stays held, as on a drive that never answers: one let go while the process exits
+// would run into its teardown.
 class FolderStatesTest : public ::testing::Test {
 protected:
-    ~FolderStatesTest() override { gate->Open(); }  // lets the held threads end
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
 };
 
