@@ -82,7 +82,10 @@ int main(int argc, char* argv[]) {
     bool ok = Save(&passwordForm, out + QStringLiteral("/password-window.png"));
     QTest::keyClick(passwordForm.Text1, Qt::Key_Return);
     // The password check is slow on purpose.
-    (void)QTest::qWaitFor([&program] { return program.mainForm() != nullptr; }, 30000);
+    // The main window is made, hidden, while the password is checked.
+    (void)QTest::qWaitFor(
+        [&program] { return program.mainForm() != nullptr && program.mainForm()->isVisible(); },
+        30000);
     hn::ui::MainForm* main = program.mainForm();
     if (!main || !QTest::qWaitForWindowExposed(main)) return 1;
     const QModelIndex row = main->model()->index(2, 0);
