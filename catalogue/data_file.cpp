@@ -6,18 +6,17 @@
 
 namespace hn {
 
-Result MakePrivateFolder(const std::string& folder) {
-    return ForEachFolderLevel(folder,
-                              [](const std::string& level) { return MakeFolder(level, 0700); });
-}
-
 PreparedDataFile PrepareDataFile(const DataFileLocation& where) {
     namespace fs = std::filesystem;
     PreparedDataFile out{where.path};
     std::error_code ec;
     // A list that is there, or that cannot even be examined, is left to the load and save to
     // report.
-    if (fs::symlink_status(where.path, ec).type() != fs::file_type::not_found) return out;
+    if (fs::symlink_status(where.path, ec).type() != fs::file_type::not_found) {
+        // Its folder, made private by an older version or by hand, is made private again.
+        if (!where.folder.empty()) (void)MakePrivateFolder(where.folder);
+        return out;
+    }
 
     const bool hasFormer = !where.formerPath.empty() && fs::is_regular_file(where.formerPath, ec) &&
                            fs::file_size(where.formerPath, ec) > 0 && !ec;

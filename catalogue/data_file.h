@@ -17,9 +17,6 @@ struct DataFileLocation {
 // folder elsewhere; `formerPath` is the list an older version kept beside the executable.
 DataFileLocation UserDataFileLocation();
 
-// Creates `folder` and any missing parents, readable by the user alone.
-Result MakePrivateFolder(const std::string& folder);
-
 struct PreparedDataFile {
     std::string path;               // the list to use
     bool movedIn = false;           // the former list was copied to `path`

@@ -212,7 +212,8 @@ Result LoadFolderList(FolderTable& table, const std::string& file) {
 }
 
 Result SaveFolderList(const FolderTable& table, const std::string& file) {
-    return WriteFileAtomically(file, SerializeFolderList(table));
+    // The list tells where hidden folders are: only its owner may read it, however it was made.
+    return WriteFileAtomically(file, SerializeFolderList(table), 0600, ModeRule::kAlwaysNew);
 }
 
 Result EnsureDataFile(const std::string& file) { return CreateFileIfMissing(file); }

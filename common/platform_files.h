@@ -11,8 +11,9 @@
 //
 // Every file is opened without blocking and must turn out to be a regular file of sane size, so a
 // planted FIFO, device or huge file is refused with a reason instead of hanging or eating memory.
-// Writes go through symbolic links to their target; a link to nothing is refused, and so, where
-// the platform has them, is a link or file that another user planted in a folder others can write.
+// Writes go through symbolic links to their target; a link to nothing is refused. Where the
+// platform has them (POSIX), a link is followed only when it belongs to the user or to root, and a
+// file is written, replaced or removed only when it is the user's own regular file with one link.
 namespace hn {
 
 // Largest file read unless the caller sets a tighter limit.
@@ -36,7 +37,8 @@ Result AppendToFile(const std::string& path,
                     const std::function<std::string(std::string_view)>& tail,
                     unsigned newMode = 0666, std::size_t limit = kReadLimit);
 
-// Creates an empty file when `path` does not exist; an existing file is left untouched.
+// Creates an empty file, readable by the user alone, when `path` does not exist; an existing file
+// is left untouched.
 Result CreateFileIfMissing(const std::string& path);
 
 // A file's bytes, or why they could not be read.
@@ -69,8 +71,9 @@ std::string RootPrefix(const std::string& path);
 // each time with the path up to that level, until one fails. Empty elements are kept.
 Result ForEachFolderLevel(const std::string& path,
                           const std::function<Result(const std::string& level)>& level);
-// Creates one folder with `mode` (POSIX), or finds it already there.
-Result MakeFolder(const std::string& path, unsigned mode);
+// Creates `folder` and any missing parents, readable by the user alone (0700 on POSIX); an
+// existing folder of the user's that others may read or enter is tightened to 0700.
+Result MakePrivateFolder(const std::string& folder);
 
 // True for a character that separates a path's parts: '/' on POSIX, '/' and '\\' on Windows.
 bool IsPathSeparator(char c);

@@ -212,12 +212,17 @@ bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::string RootPrefix(const std::string&) { return {}; }
 
-Result MakeFolder(const std::string& path, unsigned) {
-    if (CreateDirectoryA(path.c_str(), nullptr)) return Result::Ok();
-    const int error = LastError();
-    const DWORD word = GetFileAttributesA(path.c_str());
-    if (word != INVALID_FILE_ATTRIBUTES && (word & FILE_ATTRIBUTE_DIRECTORY)) return Result::Ok();
-    return Failure("Cannot create the folder", path, error);
+// The profile's folders are the user's alone already; only the missing levels are made.
+Result MakePrivateFolder(const std::string& folder) {
+    return ForEachFolderLevel(folder, [](const std::string& path) {
+        if (CreateDirectoryA(path.c_str(), nullptr)) return Result::Ok();
+        const int error = LastError();
+        const DWORD word = GetFileAttributesA(path.c_str());
+        if (word != INVALID_FILE_ATTRIBUTES && (word & FILE_ATTRIBUTE_DIRECTORY)) {
+            return Result::Ok();
+        }
+        return Failure("Cannot create the folder", path, error);
+    });
 }
 
 std::string SystemErrorText(int code) {

@@ -47,7 +47,16 @@ std::uint32_t GetFileAttributes(const std::string& path);
 Result SetFileAttributes(const std::string& path, std::uint32_t word);
 // True when `path` names an existing file or folder.
 bool PathFileExists(const std::string& path);
-// Creates one folder level; fails when it exists or its parent is missing.
-Result CreateDirectory(const std::string& path);
+// What CreateFolderPath did: whether every level exists, and whether the last then took the word.
+struct MadeFolder {
+    Result made = Result::Ok();
+    Result hidden = Result::Ok();  // Ok as well when the word was not reached
+    explicit operator bool() const { return made.ok(); }
+};
+
+// Creates every missing level of `path`, top down, then writes `word` to the last level. Levels
+// made before a failure stay. On POSIX the path is walked once, and the word written through what
+// that walk found.
+MadeFolder CreateFolderPath(const std::string& path, std::uint32_t word);
 
 }  // namespace hn::attr

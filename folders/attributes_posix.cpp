@@ -2,18 +2,24 @@
 // the text form Samba and Wine read ("0x6"); on NTFS drives in the drive's own word, which Windows
 // reads; on drives that keep neither, only in `.hidden`. Hidden is mirrored into the parent's
 // `.hidden` file, which Linux file managers honour.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 
+#include "common/files_at_posix.h"
 #include "common/hex.h"
 #include "common/platform_files.h"
+#include "common/platform_files_common.h"
+#include "common/walk_posix.h"
 #include "folders/attributes.h"
+#include "folders/hidden_list_posix.h"
 #include "folders/hidden_names.h"
 #include "folders/mounts.h"
 
@@ -61,23 +67,14 @@ std::uint32_t Word(bool folder, std::uint32_t stored) {
 
 bool Unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
 
-// Where `path` is listed to hide it from file managers.
-struct ListPlace {
-    std::string folder;
-    std::string name;
-};
-
-ListPlace PlaceInList(const std::string& path) {
+// True when `path` is listed in its parent's `.hidden`.
+bool Listed(const std::string& path) {
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
     const auto slash = trimmed.rfind('/');
-    if (slash == std::string::npos) return {".", trimmed};
-    return {trimmed.substr(0, slash + 1), trimmed.substr(slash + 1)};
-}
-
-bool Listed(const std::string& path) {
-    const ListPlace place = PlaceInList(path);
-    return CanListHiddenName(place.name) && IsHiddenNameListed(place.folder, place.name);
+    const std::string folder = slash == std::string::npos ? "." : trimmed.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    return CanListHiddenName(name) && IsHiddenNameListed(folder, name);
 }
 
 // The word of an existing path, read from its store.
@@ -94,87 +91,115 @@ std::uint32_t ReadWord(const std::string& path, bool folder, Store store) {
     return Word(folder, 0);
 }
 
-// Lists or unlists the folder's name in its parent's `.hidden`. A name a list cannot hold is left
-// out unless the list is the only store.
-Result MirrorHidden(const std::string& path, bool hidden, bool onlyStore) {
-    const ListPlace place = PlaceInList(path);
-    if (!CanListHiddenName(place.name)) {
-        if (!onlyStore || !hidden) return Result::Ok();
-        return Result::Fail("The name of \"" + path +
+// What one change of a word acts on: the object a walk found, open at `fd`, and the name it was
+// given in its folder, which that folder's `.hidden` lists.
+struct Change {
+    const std::string& path;  // as given, for messages
+    int fd;
+    const walk::Entry& given;
+    bool hide;
+
+    Result Failed(const std::string& reason) const {
+        return Result::Fail(std::string(hide ? "Cannot hide \"" : "Cannot reveal \"") + path +
+                            "\": " + reason);
+    }
+};
+
+// Lists or unlists the name in its folder's `.hidden`. A name a list cannot hold is left out
+// unless the list is the only store.
+Result MirrorHidden(const Change& change, bool onlyStore) {
+    const std::string& name = change.given.name;
+    if (!CanListHiddenName(name)) {
+        if (!onlyStore || !change.hide) return Result::Ok();
+        return Result::Fail("The name of \"" + change.path +
                             "\" cannot be written to a .hidden list, and its drive keeps no "
                             "attributes, so it cannot be hidden.");
     }
-    return hidden ? ListHiddenName(place.folder, place.name)
-                  : UnlistHiddenName(place.folder, place.name);
+    const std::string& shown = change.given.shown;
+    const std::string folder = shown.substr(0, std::max<std::size_t>(shown.rfind('/'), 1));
+    return change.hide ? ListHiddenNameAt(change.given.folder.get(), folder, name)
+                       : UnlistHiddenNameAt(change.given.folder.get(), folder, name);
 }
 
-Result Failed(const std::string& path, bool hidden, const std::string& reason) {
-    return Result::Fail(std::string(hidden ? "Cannot hide \"" : "Cannot reveal \"") + path +
-                        "\": " + reason);
-}
-
-std::optional<std::string> RawValue(const std::string& path, const char* name) {
+std::optional<std::string> RawValue(int fd, const char* name) {
     char buffer[256];
-    const ssize_t size = ::getxattr(path.c_str(), name, buffer, sizeof buffer);
+    const ssize_t size = ::fgetxattr(fd, name, buffer, sizeof buffer);
     if (size < 0) return std::nullopt;
     return std::string(buffer, static_cast<std::size_t>(size));
 }
 
-int PutRaw(const std::string& path, const char* name, const std::optional<std::string>& value) {
-    if (value) return ::setxattr(path.c_str(), name, value->data(), value->size(), 0);
-    const int rc = ::removexattr(path.c_str(), name);
+int PutRaw(int fd, const char* name, const std::optional<std::string>& value) {
+    if (value) return ::fsetxattr(fd, name, value->data(), value->size(), 0);
+    const int rc = ::fremovexattr(fd, name);
     return rc != 0 && errno == ENODATA ? 0 : rc;
 }
 
-Result SetNtfsWord(const std::string& path, std::uint32_t word) {
-    const bool hide = (word & kHidden) != 0;
-    const auto old = RawValue(path, kNtfsName);
+Result SetNtfsWord(const Change& change, std::uint32_t word) {
+    const auto old = RawValue(change.fd, kNtfsName);
     const std::uint32_t bits = word & ~kDirectory;
     const unsigned char bytes[4] = {
         static_cast<unsigned char>(bits >> 24), static_cast<unsigned char>(bits >> 16),
         static_cast<unsigned char>(bits >> 8), static_cast<unsigned char>(bits)};
     // Windows never reads the stream an older version left under user.DOSATTRIB. It goes first:
     // removing a stream marks the folder for archiving.
-    (void)::removexattr(path.c_str(), kDosName);
-    if (::setxattr(path.c_str(), kNtfsName, bytes, sizeof bytes, 0) != 0) {
-        return Failed(path, hide, SystemErrorText(errno));
+    (void)::fremovexattr(change.fd, kDosName);
+    if (::fsetxattr(change.fd, kNtfsName, bytes, sizeof bytes, 0) != 0) {
+        return change.Failed(SystemErrorText(errno));
     }
-    Result mirrored = MirrorHidden(path, hide, false);
-    if (!mirrored && old) (void)PutRaw(path, kNtfsName, old);
-    return mirrored ? mirrored : Failed(path, hide, mirrored.reason());
+    Result mirrored = MirrorHidden(change, false);
+    if (!mirrored && old) (void)PutRaw(change.fd, kNtfsName, old);
+    return mirrored ? mirrored : change.Failed(mirrored.reason());
 }
 
-Result SetDosAttrib(const std::string& path, std::uint32_t word) {
-    const bool hide = (word & kHidden) != 0;
+Result SetDosAttrib(const Change& change, std::uint32_t word) {
     const std::uint32_t bits = word & kSettable;
-    const auto old = RawValue(path, kDosName);
+    const auto old = RawValue(change.fd, kDosName);
     std::optional<std::string> value;
     if (bits != 0) {
         char text[16];
         const int length = std::snprintf(text, sizeof text, "0x%x", bits);
         value.emplace(text, static_cast<std::size_t>(length));
     }
-    if (PutRaw(path, kDosName, value) != 0) {
+    if (PutRaw(change.fd, kDosName, value) != 0) {
         const int error = errno;
-        if (!Unsupported(error)) return Failed(path, hide, SystemErrorText(error));
+        if (!Unsupported(error)) return change.Failed(SystemErrorText(error));
         // No attribute store on this drive: `.hidden` is all there is.
-        const Result listed = MirrorHidden(path, hide, true);
-        return listed ? listed : Failed(path, hide, listed.reason());
+        const Result listed = MirrorHidden(change, true);
+        return listed ? listed : change.Failed(listed.reason());
     }
-    Result mirrored = MirrorHidden(path, hide, false);
-    if (!mirrored) (void)PutRaw(path, kDosName, old);
-    return mirrored ? mirrored : Failed(path, hide, mirrored.reason());
+    Result mirrored = MirrorHidden(change, false);
+    if (!mirrored) (void)PutRaw(change.fd, kDosName, old);
+    return mirrored ? mirrored : change.Failed(mirrored.reason());
 }
 
-// The store of the file system `path` lies on (device `device`). The file system's type rules
-// out most drives without reading the mount table.
-Store StoreOf(const std::string& path, dev_t device) {
+// The store of the file system that `info` describes (device `device`). The file system's type
+// rules out most drives without reading the mount table.
+Store StoreOf(const struct statfs& info, dev_t device) {
     constexpr long kFuse = 0x65735546, kNtfs3 = 0x7366746e, kNtfs = 0x5346544e;
-    struct statfs info {};
-    if (::statfs(path.c_str(), &info) != 0) return Store::kDosAttrib;
     const long type = static_cast<long>(info.f_type);
     if (type != kFuse && type != kNtfs3 && type != kNtfs) return Store::kDosAttrib;
     return Mounts::Current().ForDevice(device);
+}
+
+// Writes `word` to what `place` found, through descriptors only.
+Result SetWordAt(const walk::Place& place, const std::string& path, std::uint32_t word) {
+    const bool hide = (word & kHidden) != 0;
+    const char* what = hide ? "Cannot hide" : "Cannot reveal";
+    Result opened = Result::Ok();
+    walk::Fd fd;
+    if (S_ISDIR(place.st.st_mode)) {
+        fd.Reset(walk::OpenFolder(place.self.get()));
+        if (!fd) opened = files::Failure(what, path, errno);
+    } else {
+        fd.Reset(files_at::OpenFound(place, what, path, O_RDONLY, opened));
+    }
+    if (!fd) return opened;
+    const Change change{path, fd.get(), place.given, hide};
+    struct statfs info {};
+    const bool ntfs =
+        ::fstatfs(fd.get(), &info) == 0 && StoreOf(info, place.st.st_dev) == Store::kNtfsWord;
+    if (ntfs) return SetNtfsWord(change, word);
+    return SetDosAttrib(change, word);
 }
 
 }  // namespace
@@ -220,17 +245,19 @@ std::uint32_t WordReader::Read(const std::string& path) {
 
 std::uint32_t GetFileAttributes(const std::string& path) {
     struct stat st {};
+    struct statfs info {};
     if (::stat(path.c_str(), &st) != 0) return kInvalid;
-    return ReadWord(path, S_ISDIR(st.st_mode), StoreOf(path, st.st_dev));
+    const Store store =
+        ::statfs(path.c_str(), &info) == 0 ? StoreOf(info, st.st_dev) : Store::kDosAttrib;
+    return ReadWord(path, S_ISDIR(st.st_mode), store);
 }
 
 Result SetFileAttributes(const std::string& path, std::uint32_t word) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return Result::Fail("Cannot read \"" + path + "\": " + SystemErrorText(errno));
-    }
-    if (StoreOf(path, st.st_dev) == Store::kNtfsWord) return SetNtfsWord(path, word);
-    return SetDosAttrib(path, word);
+    walk::Place place;
+    const char* what = (word & kHidden) != 0 ? "Cannot hide" : "Cannot reveal";
+    if (Result r = walk::Walk(path, what, place); !r) return r;
+    if (!place.exists()) return files::Failure("Cannot read", path, ENOENT);
+    return SetWordAt(place, path, word);
 }
 
 bool PathFileExists(const std::string& path) {
@@ -238,11 +265,12 @@ bool PathFileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-Result CreateDirectory(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) != 0) {
-        return Result::Fail("Cannot create the folder \"" + path + "\": " + SystemErrorText(errno));
-    }
-    return Result::Ok();
+MadeFolder CreateFolderPath(const std::string& path, std::uint32_t word) {
+    MadeFolder out;
+    walk::Place place;
+    out.made = walk::Walk(path, "Cannot create the folder", place, walk::Missing::kCreate, 0777);
+    if (out.made) out.hidden = SetWordAt(place, path, word);
+    return out;
 }
 
 }  // namespace hn::attr

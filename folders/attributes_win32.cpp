@@ -38,14 +38,16 @@ Result SetFileAttributes(const std::string& path, std::uint32_t word) {
 
 bool PathFileExists(const std::string& path) { return PathFileExistsA(path.c_str()) != FALSE; }
 
-Result CreateDirectory(const std::string& path) {
-    if (!CreateDirectoryA(path.c_str(), nullptr)) {
-        return Result::Fail("Cannot create the folder \"" + path +
-                            "\": " + SystemErrorText(static_cast<int>(GetLastError())));
-    }
-    return Result::Ok();
-}
-
 // The drive ("D:") is the first element and is walked like any other.
+MadeFolder CreateFolderPath(const std::string& path, std::uint32_t word) {
+    MadeFolder out;
+    out.made = ForEachFolderLevel(path, [](const std::string& level) {
+        if (PathFileExists(level) || CreateDirectoryA(level.c_str(), nullptr)) return Result::Ok();
+        return Result::Fail("Cannot create the folder \"" + level +
+                            "\": " + SystemErrorText(static_cast<int>(GetLastError())));
+    });
+    if (out.made) out.hidden = SetFileAttributes(path, word);
+    return out;
+}
 
 }  // namespace hn::attr

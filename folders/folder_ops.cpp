@@ -1,6 +1,5 @@
 #include "folders/folder_ops.h"
 
-#include "common/platform_files.h"
 #include "common/text.h"
 #include "folders/attributes.h"
 
@@ -42,13 +41,7 @@ MadeFolder MakeHiddenFolder(const std::string& path) {
         out.made = Result::Fail("The folder path is blank.");
         return out;
     }
-    const std::string head = attr::ActingPath(path);
-
-    out.made = ForEachFolderLevel(head, [](const std::string& level) {
-        return FolderExists(level) ? Result::Ok() : attr::CreateDirectory(level);
-    });
-    if (out.made) out.hidden = attr::SetFileAttributes(head, kHidingWord);
-    return out;
+    return attr::CreateFolderPath(attr::ActingPath(path), kHidingWord);
 }
 
 }  // namespace hn

@@ -40,11 +40,7 @@ Result MakeFolderVisible(const std::string& path);
 Result MakeFolderInvisible(const std::string& path);
 
 // What MakeHiddenFolder did: whether every level exists, and whether the last was then hidden.
-struct MadeFolder {
-    Result made = Result::Ok();
-    Result hidden = Result::Ok();  // Ok as well when hiding was not reached
-    explicit operator bool() const { return made.ok(); }
-};
+using MadeFolder = attr::MadeFolder;
 
 // Creates every missing level of the path (trimmed on Windows), top down, then hides the last
 // level. Fails when the path is blank or a level cannot be created (levels made before the failure

@@ -215,10 +215,8 @@ long LoadForChange(Store& store) {
 
 long Save(const Store& store) {
     const std::string path = StoreLocation();
-    const std::string folder = path.substr(0, path.rfind('/'));
-    ::mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0700);  // the config home itself
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return StoreFailed(SystemErrorText(errno));
+    if (const Result made = MakePrivateFolder(path.substr(0, path.rfind('/'))); !made) {
+        return StoreFailed(made.reason());
     }
     // Whatever mode the store had, it holds the password: only its owner may read it.
     const Result written = WriteFileAtomically(path, Serialize(store), 0600, ModeRule::kAlwaysNew);

@@ -44,6 +44,9 @@ TEST(SaveFolderListFailure, ReadOnlyFolderKeepsTheOldFile) {
     const std::string file = sandbox.path("Hn.mhn");
     test::WriteFile(file, kOld);
     chmod(sandbox.path().c_str(), 0555);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);  // the saver's own list
+    }
     const int status = InChild([&] {
         // Root writes anywhere, so the save runs as an ordinary user.
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 3;

@@ -73,23 +73,53 @@ TEST_F(WrittenFilesTest, ADanglingLinkIsRefusedAndNothingIsCreated) {
     }
 }
 
-TEST_F(WrittenFilesTest, OwnerAndModeAreKeptAndTheStoreStaysPrivate) {
-    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+// The user's own file keeps its mode, but the list and the store are the user's alone; a file of
+// someone else's, or one with a second name, is never written, whoever runs the program.
+TEST_F(WrittenFilesTest, OnlyTheUsersOwnFileWithOneNameIsWrittenAndItsModeKept) {
     for (const Kind& kind : kKinds) {
+        const bool shared = std::string(kind.file) == ".hidden";
         const std::string folder = FolderFor(kind);
         const std::string file = folder + "/" + kind.file;
         WriteFile(file, kind.before);
-        ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
         ASSERT_EQ(chmod(file.c_str(), 0664), 0);
-
         const Result result = kind.write(folder);
         ASSERT_TRUE(result.ok()) << kind.name << ": " << result.reason();
         struct stat st {};
         ASSERT_EQ(stat(file.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, 65534u) << kind.name;
-        EXPECT_EQ(st.st_gid, 65534u) << kind.name;
-        const bool store = std::string(kind.file).ends_with("settings.reg");
-        EXPECT_EQ(st.st_mode & 07777, store ? 0600u : 0664u) << kind.name;
+        EXPECT_EQ(st.st_mode & 07777, shared ? 0664u : 0600u) << kind.name;
+    }
+    struct Stranger {
+        const char* name;
+        bool owned;  // by the user, with a second name; else by another user
+    };
+    for (const Stranger stranger :
+         {Stranger{"another user's file", false}, Stranger{"a file with two names", true}}) {
+        if (!stranger.owned && geteuid() != 0) continue;  // giving a file away needs root
+        for (const Kind& kind : kKinds) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + stranger.name);
+            const std::string folder = FolderFor(kind);
+            const std::string file = folder + "/" + kind.file;
+            WriteFile(file, kind.before);
+            if (stranger.owned) {
+                fs::create_hard_link(file, folder + "/second");
+            } else {
+                ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+            }
+            const struct stat before = [&] {
+                struct stat st {};
+                stat(file.c_str(), &st);
+                return st;
+            }();
+            const Result result = kind.write(folder);
+            EXPECT_FALSE(result.ok());
+            const char* why = stranger.owned ? "has 2 names" : "belongs to the user";
+            EXPECT_NE(result.reason().find(why), std::string::npos) << result.reason();
+            struct stat after {};
+            ASSERT_EQ(stat(file.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_nlink, before.st_nlink);
+            EXPECT_EQ(ReadFile(file), kind.before);
+        }
     }
 }
 
@@ -196,20 +226,28 @@ TEST_F(WrittenFilesTest, FilesBeyondTheirSizeLimitAreRefused) {
     }
 }
 
-TEST_F(WrittenFilesTest, NewFilesGetTheirModeUnderTheUmask) {
-    const mode_t old = umask(022);
-    for (const Kind& kind : kKinds) {
-        if (std::string(kind.name) == "reveal") continue;  // reveals nothing in a missing list
-        const std::string folder = FolderFor(kind);
-        ASSERT_TRUE(kind.write(folder).ok()) << kind.name;
-        struct stat st {};
-        ASSERT_EQ(stat((folder + "/" + kind.file).c_str(), &st), 0);
-        const mode_t expected = std::string(kind.file) == ".hidden"  ? 0644
-                                : std::string(kind.file) == "Hn.mhn" ? 0644
-                                                                     : 0600;
-        EXPECT_EQ(st.st_mode & 07777, expected) << kind.name;
+// The list and the store are the user's alone whatever the umask; `.hidden`, which file managers of
+// everyone who browses the folder read, follows the umask.
+TEST_F(WrittenFilesTest, NewFilesGetTheirModeWhateverTheUmask) {
+    for (const mode_t mask : {mode_t{022}, mode_t{0}}) {
+        const mode_t old = umask(mask);
+        for (const Kind& kind : kKinds) {
+            if (std::string(kind.name) == "reveal") continue;  // reveals nothing in a missing list
+            SCOPED_TRACE(std::string(kind.name) + ", umask " + std::to_string(mask));
+            const std::string folder = FolderFor(kind);
+            ASSERT_TRUE(kind.write(folder).ok());
+            struct stat st {};
+            ASSERT_EQ(stat((folder + "/" + kind.file).c_str(), &st), 0);
+            const mode_t expected = std::string(kind.file) == ".hidden" ? 0644 & ~mask : 0600;
+            EXPECT_EQ(st.st_mode & 07777, expected);
+            // A list re-created at a save is as private as one made at the start.
+            fs::remove(folder + "/" + kind.file);
+            ASSERT_TRUE(kind.write(folder).ok());
+            ASSERT_EQ(stat((folder + "/" + kind.file).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, expected);
+        }
+        umask(old);
     }
-    umask(old);
 }
 
 }  // namespace

@@ -96,11 +96,11 @@ TEST_F(RegistryPosixTest, EveryWriteLeavesTheStoreToItsOwnerAlone) {
 }
 
 TEST_F(RegistryPosixTest, FailuresNameTheirCauseAndKeepTheStore) {
-    // A config home whose parent is missing.
-    setenv("XDG_CONFIG_HOME", env_.sandbox().path("missing/deeper").c_str(), 1);
+    // A config home under a file.
+    test::WriteFile(env_.sandbox().path("file"), "");
+    setenv("XDG_CONFIG_HOME", env_.sandbox().path("file/deeper").c_str(), 1);
     Result result = WriteSetting("HNConfig", "Password", "x", true);
-    EXPECT_NE(result.reason().find("No such file or directory"), std::string::npos)
-        << result.reason();
+    EXPECT_NE(result.reason().find("Not a directory"), std::string::npos) << result.reason();
     setenv("XDG_CONFIG_HOME", env_.sandbox().path().c_str(), 1);
 
     // A store too large to read is not overwritten by a store that never saw its settings.
