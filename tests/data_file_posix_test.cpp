@@ -121,6 +121,31 @@ TEST(PrepareDataFile, AnExistingListIsLeftAsItIs) {
     EXPECT_EQ(ModeOf(layout.where.path), 0644u);
 }
 
+// The list's folder is the user's alone whatever the umask, and is made so again when it is not.
+TEST(PrepareDataFile, TheListsFolderIsPrivate) {
+    struct Case {
+        mode_t umask;
+        bool listThere;  // in a folder others could read
+    };
+    for (const Case c : {Case{0, false}, Case{022, false}, Case{022, true}, Case{0, true}}) {
+        SCOPED_TRACE("umask " + std::to_string(c.umask) + (c.listThere ? ", list there" : ""));
+        Layout layout;
+        if (c.listThere) {
+            fs::create_directories(layout.where.folder);
+            ::chmod(layout.where.folder.c_str(), 0755);
+            test::WriteFile(layout.where.path, "");
+        }
+        const mode_t old = ::umask(c.umask);
+        const PreparedDataFile prepared = PrepareDataFile(layout.where);
+        ::umask(old);
+        EXPECT_TRUE(prepared.problem.ok()) << prepared.problem.reason();
+        EXPECT_EQ(ModeOf(layout.where.folder), 0700u);
+        if (!c.listThere) {
+            EXPECT_EQ(ModeOf(layout.where.path), 0600u);
+        }
+    }
+}
+
 TEST(PrepareDataFile, AFolderThatCannotBeMadeKeepsTheFormerListInUse) {
     for (const bool hasFormer : {true, false}) {
         Layout layout;

@@ -89,10 +89,14 @@ TEST_F(RegistryPosixTest, MalformedSubKeysTouchNoOtherKey) {
 TEST_F(RegistryPosixTest, EveryWriteLeavesTheStoreToItsOwnerAlone) {
     ASSERT_TRUE(WriteSetting("HNConfig", "Password", "x", true).ok());
     ASSERT_EQ(chmod(reg::StoreLocation().c_str(), 0644), 0);
+    const std::string folder = env_.sandbox().path("hidenooks");
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
     ASSERT_TRUE(WriteSetting("HNConfig", "Password", "y", true).ok());
     struct stat st {};
     ASSERT_EQ(stat(reg::StoreLocation().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
 TEST_F(RegistryPosixTest, FailuresNameTheirCauseAndKeepTheStore) {
