@@ -68,6 +68,22 @@ struct Scene {
         fs::create_symlink(target, link);
         Own(link, owner);
     }
+    // The shared folder, holding the victim's folder `b`; a set-group-id one is the victim's
+    // group's, which the other user is in too.
+    void Shared(const RealUser& owner, mode_t mode) const {
+        Folder(shared, owner, mode);
+        if (mode & S_ISGID) {
+            ASSERT_EQ(::chown(shared.c_str(), owner.uid, victim.gid), 0);
+            ASSERT_EQ(::chmod(shared.c_str(), mode), 0);
+        }
+        Folder(shared + "/b", victim, 0755);
+    }
+    // A `.hidden` of the other user's own, that anyone may write.
+    void PlantedList(const char* bytes) const {
+        WriteFile(shared + "/.hidden", bytes);
+        Own(shared + "/.hidden", other);
+        ASSERT_EQ(::chmod((shared + "/.hidden").c_str(), 0666), 0);
+    }
 };
 
 enum class Act { kHide, kReveal, kMake };
@@ -89,69 +105,51 @@ std::string Word(const std::string& path) {
 
 const RealUser kRoot{"root", 0, 0};
 
+void GoneForALink(const Scene& s) {
+    s.Folder(s.shared, kRoot, 01777);
+    s.Link(s.home + "/Documents", s.shared + "/gone", s.other);
+}
+
 const Case kCases[] = {
     {"another user's 0755 folder, .hidden his link to the victim's .bashrc",
      [](const Scene& s) {
-         s.Folder(s.shared, s.other, 0755);
-         s.Folder(s.shared + "/b", s.victim, 0755);
+         s.Shared(s.other, 0755);
          s.Link(s.home + "/.bashrc", s.shared + "/.hidden", s.other);
      },
      Act::kHide, "@/b", "the symbolic link"},
     {"another user's 1777 folder, .hidden his link to the victim's .bashrc",
      [](const Scene& s) {
-         s.Folder(s.shared, s.other, 01777);
-         s.Folder(s.shared + "/b", s.victim, 0755);
+         s.Shared(s.other, 01777);
          s.Link(s.home + "/.bashrc", s.shared + "/.hidden", s.other);
      },
      Act::kHide, "@/b", "the symbolic link"},
     {"a root:group 2775 folder, .hidden a group member's link to the victim's .bashrc",
      [](const Scene& s) {
-         s.Folder(s.shared, kRoot, 0);
-         ASSERT_EQ(::chown(s.shared.c_str(), 0, s.victim.gid), 0);
-         ASSERT_EQ(::chmod(s.shared.c_str(), 02775), 0);
-         s.Folder(s.shared + "/b", s.victim, 0755);
+         s.Shared(kRoot, 02775);
          s.Link(s.home + "/.bashrc", s.shared + "/.hidden", s.other);
      },
      Act::kHide, "@/b", "the symbolic link"},
     {"a root:group 2775 folder, .hidden a group member's own file",
      [](const Scene& s) {
-         s.Folder(s.shared, kRoot, 0);
-         ASSERT_EQ(::chown(s.shared.c_str(), 0, s.victim.gid), 0);
-         ASSERT_EQ(::chmod(s.shared.c_str(), 02775), 0);
-         s.Folder(s.shared + "/b", s.victim, 0755);
-         WriteFile(s.shared + "/.hidden", "Music\n");
-         s.Own(s.shared + "/.hidden", s.other);
-         ASSERT_EQ(::chmod((s.shared + "/.hidden").c_str(), 0666), 0);
+         s.Shared(kRoot, 02775);
+         s.PlantedList("Music\n");
      },
      Act::kHide, "@/b", "belongs to the user"},
     {"another user's file listing the name, revealing",
      [](const Scene& s) {
-         s.Folder(s.shared, kRoot, 01777);
-         s.Folder(s.shared + "/b", s.victim, 0755);
-         WriteFile(s.shared + "/.hidden", "b\nMusic\n");
-         s.Own(s.shared + "/.hidden", s.other);
-         ASSERT_EQ(::chmod((s.shared + "/.hidden").c_str(), 0666), 0);
+         s.Shared(kRoot, 01777);
+         s.PlantedList("b\nMusic\n");
      },
      Act::kReveal, "@/b", "belongs to the user"},
     {".hidden a hard link to the victim's .profile",
      [](const Scene& s) {
-         s.Folder(s.shared, kRoot, 01777);
-         s.Folder(s.shared + "/b", s.victim, 0755);
+         s.Shared(kRoot, 01777);
          fs::create_hard_link(s.home + "/.profile", s.shared + "/.hidden");
      },
      Act::kHide, "@/b", "has 2 names"},
     {"a listed folder gone, another user's link in its place to the victim's Documents",
-     [](const Scene& s) {
-         s.Folder(s.shared, kRoot, 01777);
-         s.Link(s.home + "/Documents", s.shared + "/gone", s.other);
-     },
-     Act::kHide, "@/gone", "the symbolic link"},
-    {"the same, made anew",
-     [](const Scene& s) {
-         s.Folder(s.shared, kRoot, 01777);
-         s.Link(s.home + "/Documents", s.shared + "/gone", s.other);
-     },
-     Act::kMake, "@/gone", "the symbolic link"},
+     GoneForALink, Act::kHide, "@/gone", "the symbolic link"},
+    {"the same, made anew", GoneForALink, Act::kMake, "@/gone", "the symbolic link"},
     {"a new folder through another user's link in a sticky folder",
      [](const Scene& s) {
          s.Folder(s.shared, kRoot, 01777);
@@ -160,8 +158,7 @@ const Case kCases[] = {
      Act::kMake, "@/link/newdir", "the symbolic link"},
     {"a device planted as .hidden",
      [](const Scene& s) {
-         s.Folder(s.shared, kRoot, 01777);
-         s.Folder(s.shared + "/b", s.victim, 0755);
+         s.Shared(kRoot, 01777);
          const std::string node = s.shared + "/.hidden";
          if (::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
              ASSERT_EQ(::mkfifo(node.c_str(), 0666), 0);  // no devices here: a FIFO stands in
@@ -197,6 +194,7 @@ const Case kCases[] = {
      [](const Scene& s) {
          s.Folder(s.shared, kRoot, 01777);
          s.Folder(s.home + "/Music", s.victim, 0755);
+         ASSERT_EQ(::setxattr((s.home + "/Music").c_str(), "user.DOSATTRIB", "0x6", 3, 0), 0);
          s.Link(s.home + "/Music", s.shared + "/music", kRoot);
      },
      Act::kReveal, "@/music", nullptr,
