@@ -2,8 +2,10 @@
 
 // What hiding leaves on POSIX, read back for tests: a folder's user.DOSATTRIB and the lines of a
 // `.hidden` file.
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -40,6 +42,24 @@ inline std::string Misses(const std::string& list, const std::set<std::string>& 
     return (lost.empty() ? "" : "lost:" + lost + "\n") +
            (twice.empty() ? "" : "listed twice:" + twice + "\n") +
            (stray.empty() ? "" : "not to be listed:" + stray + "\n");
+}
+
+// Everything a change could alter in `folder`: its own attribute, and each entry's inode, link
+// count, mode, attribute and bytes.
+inline std::string Snapshot(const std::string& folder) {
+    std::string out = "itself: " + Attribute(folder) + "\n";
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().string());
+    }
+    for (const std::string& name : names) {
+        struct stat st {};
+        ::lstat(name.c_str(), &st);
+        out += name + ": inode " + std::to_string(st.st_ino) + ", " + std::to_string(st.st_nlink) +
+               " links, mode " + std::to_string(st.st_mode) + ", " + Attribute(name) + ", " +
+               (S_ISREG(st.st_mode) ? ReadFile(name) : "") + "\n";
+    }
+    return out;
 }
 
 }  // namespace hn::test
