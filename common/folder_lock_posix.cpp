@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -14,19 +16,17 @@
 namespace hn::walk {
 namespace {
 
-using Key = std::pair<dev_t, ino_t>;
+// The folders that changes of this program hold now. A change that finds its folder held waits
+// for news that one was let go. Never destroyed: a change may still end while the program exits.
+struct Holds {
+    std::mutex mutex;
+    std::condition_variable letGo;
+    std::set<std::pair<dev_t, ino_t>> folders;
+};
 
-// One mutex per folder that a change holds now; a folder nobody holds has none.
-std::shared_ptr<std::timed_mutex> MutexFor(const Key& key) {
-    static std::mutex guard;
-    static std::map<Key, std::weak_ptr<std::timed_mutex>> mutexes;
-    const std::lock_guard<std::mutex> lock(guard);
-    if (mutexes.size() > 64)
-        std::erase_if(mutexes, [](const auto& e) { return e.second.expired(); });
-    std::weak_ptr<std::timed_mutex>& slot = mutexes[key];
-    std::shared_ptr<std::timed_mutex> mutex = slot.lock();
-    if (!mutex) slot = mutex = std::make_shared<std::timed_mutex>();
-    return mutex;
+Holds& TheHolds() {
+    static Holds* const holds = new Holds;
+    return *holds;
 }
 
 Result Busy(const std::string& shown) {
@@ -42,16 +42,34 @@ bool NoLocks(int error) {
 
 }  // namespace
 
+void FolderLock::LetGo::operator()(const Key* key) const {
+    Holds& holds = TheHolds();
+    {
+        const std::lock_guard<std::mutex> guard(holds.mutex);
+        holds.folders.erase(*key);
+    }
+    holds.letGo.notify_all();
+    delete key;
+}
+
 Result FolderLock::Take(int folder, const std::string& shown, FolderLock& lock) {
     struct stat st {};
     if (::fstat(folder, &st) != 0) {
         return Result::Fail("Cannot use \"" + shown + "\": " + SystemErrorText(errno));
     }
     const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+    // A condition variable, not a timed mutex: ThreadSanitizer cannot see a timed mutex taken with
+    // a deadline (pthread_mutex_clocklock), and would find every release unmatched.
+    auto key = std::make_unique<const Key>(st.st_dev, st.st_ino);
+    Holds& holds = TheHolds();
+    {
+        std::unique_lock<std::mutex> guard(holds.mutex);
+        const auto free = [&] { return holds.folders.count(*key) == 0; };
+        if (!holds.letGo.wait_until(guard, deadline, free)) return Busy(shown);
+        holds.folders.insert(*key);
+    }
     FolderLock taken;
-    taken.mutex_ = MutexFor({st.st_dev, st.st_ino});
-    taken.held_ = std::unique_lock<std::timed_mutex>(*taken.mutex_, std::defer_lock);
-    if (!taken.held_.try_lock_until(deadline)) return Busy(shown);
+    taken.claim_.reset(key.release());
     // A folder the user may change but not read cannot be locked against other processes.
     taken.flocked_ = Fd(OpenFolder(folder));
     auto pause = std::chrono::milliseconds(1);

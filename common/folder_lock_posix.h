@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <utility>
 
 #include "common/result.h"
 #include "common/walk_posix.h"
@@ -27,8 +27,12 @@ public:
     static Result Take(int folder, const std::string& shown, FolderLock& lock);
 
 private:
-    std::shared_ptr<std::timed_mutex> mutex_;
-    std::unique_lock<std::timed_mutex> held_;
+    using Key = std::pair<dev_t, ino_t>;
+    struct LetGo {
+        void operator()(const Key* key) const;
+    };
+
+    std::unique_ptr<const Key, LetGo> claim_;  // the folder, as this program's threads hold it
     Fd flocked_;  // closed first, which lets other processes in before this thread's peers
 };
 
