@@ -17,7 +17,8 @@ namespace hn::walk {
 namespace {
 
 // The folders that changes of this program hold now. A change that finds its folder held waits
-// for news that one was let go. Never destroyed: a change may still end while the program exits.
+// for news that one was let go: a condition variable, since ThreadSanitizer cannot follow a timed
+// mutex taken with a deadline. Never destroyed: a change may still end while the program exits.
 struct Holds {
     std::mutex mutex;
     std::condition_variable letGo;
@@ -58,8 +59,6 @@ Result FolderLock::Take(int folder, const std::string& shown, FolderLock& lock) 
         return Result::Fail("Cannot use \"" + shown + "\": " + SystemErrorText(errno));
     }
     const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
-    // A condition variable, not a timed mutex: ThreadSanitizer cannot see a timed mutex taken with
-    // a deadline (pthread_mutex_clocklock), and would find every release unmatched.
     auto key = std::make_unique<const Key>(st.st_dev, st.st_ino);
     Holds& holds = TheHolds();
     {
