@@ -108,11 +108,41 @@ void Hide(benchmark::State& state) {
     Conclude(state, hideTotal, floorTotal, 2.0);
 }
 
+// Hiding a folder `range(0)` levels below a scratch folder against the same 1 level below, each
+// parent's list 100 names long; the program's own reveal, untimed, before each hide.
+void HideDeep(benchmark::State& state) {
+    static std::map<int, std::pair<Nook, Nook>> made;
+    const int levels = static_cast<int>(state.range(0));
+    if (!made.count(levels)) {
+        const std::string base = scratch.root() + "/depth" + std::to_string(levels);
+        std::string parent = base;
+        for (int i = 1; i < levels; ++i) parent += "/l" + std::to_string(i);
+        made[levels] = {MakeNook(base, 100), MakeNook(parent, 100)};
+    }
+    const auto& [shallow, deep] = made[levels];
+    double took[2] = {0, 0};
+    double totals[2] = {0, 0};
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i) {
+            const Nook& nook = i == 0 ? shallow : deep;
+            if (!hn::MakeFolderVisible(nook.folder)) state.SkipWithError("reveal failed");
+            const auto start = std::chrono::steady_clock::now();
+            const bool hid = hn::MakeFolderInvisible(nook.folder).ok();
+            took[i] = Seconds(start);
+            if (!hid || !Hidden(nook)) state.SkipWithError("hide failed");
+            totals[i] += took[i];
+        }
+        state.SetIterationTime(took[1]);
+    }
+    Conclude(state, totals[1], totals[0], 3.0);
+}
+
 const bool registered = [] {
     constexpr auto kUnit = benchmark::kMicrosecond;
     for (const int size : {10000, 100000}) {
         benchmark::RegisterBenchmark("Hide", Hide)->Arg(size)->Unit(kUnit)->UseManualTime();
     }
+    benchmark::RegisterBenchmark("HideDeep", HideDeep)->Arg(10)->Unit(kUnit)->UseManualTime();
     return true;
 }();
 
