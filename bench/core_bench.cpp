@@ -22,7 +22,6 @@
 #include "catalogue/folder_table.h"
 #include "common/platform_files.h"
 #include "folders/folder_ops.h"
-#include "folders/hidden_names.h"
 #include "settings/password.h"
 
 namespace {
@@ -318,64 +317,6 @@ void StatePassFloor(benchmark::State& state) {
     Report(state, state.range(0));
 }
 
-// A folder whose `.hidden` lists `count` names; its size before any hiding.
-const std::pair<std::string, off_t>& HiddenListFor(int count) {
-    static std::map<int, std::pair<std::string, off_t>> made;
-    auto& slot = made[count];
-    if (slot.first.empty()) {
-        slot.first = scratch.root() + "/hidden" + std::to_string(count);
-        std::filesystem::create_directories(slot.first);
-        std::string names;
-        for (int i = 0; i < count; ++i) names += "folder " + std::to_string(i) + "\n";
-        const int fd = ::open((slot.first + "/.hidden").c_str(), O_WRONLY | O_CREAT, 0644);
-        if (fd < 0 || ::write(fd, names.data(), names.size()) != static_cast<ssize_t>(names.size()))
-            std::abort();
-        ::close(fd);
-        slot.second = static_cast<off_t>(names.size());
-        ::sync();
-    }
-    return slot;
-}
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// Hiding one more folder against its floor (read the list, append the line, fsync), interleaved
-// so both see the same machine. The counters give the floor, the ratio and its target.
-void Hide(benchmark::State& state) {
-    const auto& [folder, size] = HiddenListFor(static_cast<int>(state.range(0)));
-    const std::string file = folder + "/.hidden";
-    const std::string line = "Nook\n";
-    double floorTotal = 0;
-    double hideTotal = 0;
-    for (auto _ : state) {
-        if (::truncate(file.c_str(), size) != 0) state.SkipWithError("truncate failed");
-        auto start = std::chrono::steady_clock::now();
-        if (!hn::ListHiddenName(folder, "Nook")) state.SkipWithError("hide failed");
-        const double hide = Seconds(start);
-        hideTotal += hide;
-        state.SetIterationTime(hide);
-
-        if (::truncate(file.c_str(), size) != 0) state.SkipWithError("truncate failed");
-        start = std::chrono::steady_clock::now();
-        const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-        std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(size)]);
-        const bool ok =
-            ::read(fd, buffer.get(), static_cast<std::size_t>(size)) == size &&
-            ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
-            ::fsync(fd) == 0;
-        ::close(fd);
-        floorTotal += Seconds(start);
-        if (!ok) state.SkipWithError("floor failed");
-    }
-    ::truncate(file.c_str(), size);
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["floor_us"] = floorTotal / n * 1e6;
-    state.counters["ratio"] = floorTotal > 0 ? hideTotal / floorTotal : 0;
-    state.counters["target"] = 2.0;
-}
-
 void PasswordCheck(benchmark::State& state) {
     if (!hn::StorePassword("Correct Horse 7")) {
         state.SkipWithError("store failed");
@@ -406,9 +347,6 @@ const bool registered = [] {
             ->Arg(size)
             ->Unit(kUnit)
             ->UseRealTime();
-    }
-    for (const int size : {10000, 100000}) {
-        benchmark::RegisterBenchmark("Hide", Hide)->Arg(size)->Unit(kUnit)->UseManualTime();
     }
     benchmark::RegisterBenchmark("StatePassNtfs", StatePassNtfs)->Arg(1000)->Unit(kUnit);
     benchmark::RegisterBenchmark("StatePassNtfs_floor", StatePassNtfsFloor)->Arg(1000)->Unit(kUnit);

@@ -72,14 +72,17 @@ import json, sys
 
 # Per run name and size: the median and the best of the repetitions, real and CPU time. The best
 # is the steadier figure on a busy machine; both are printed.
-runs, best = {}, {}
+runs, best, counted = {}, {}, {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("error_occurred"):
         continue
     times = (b["real_time"], b["cpu_time"], b["time_unit"])
-    name = b["run_name"].replace("/real_time", "")  # a threaded run is timed by the clock
+    # a threaded run is timed by the clock, a hide by its own
+    name = b["run_name"].replace("/real_time", "").replace("/manual_time", "")
     if b.get("aggregate_name") == "median":
         runs[name] = times
+        if "ratio" in b:
+            counted[name] = b
     elif b.get("run_type") == "iteration":
         old = best.get(name)
         best[name] = times if old is None else tuple(map(min, old[:2], times[:2])) + times[2:]
@@ -89,11 +92,11 @@ pairs = {"Load": ("Load_floor", 1.5), "Save": ("Save_floor", 1.5),
          "StatePass": ("StatePass_floor", 0.7), "StatePassTwoCalls": ("StatePass_floor", None),
          "StatePassThreaded": ("StatePass_floor", 0.7)}
 print()
-def order(name):
+def order(name, known):
     base, _, size = name.partition("/")
-    return (list(pairs).index(base) if base in pairs else len(pairs), int(size) if size.isdigit() else 0)
+    return (list(known).index(base) if base in known else len(known), int(size) if size.isdigit() else 0)
 
-for name, (real, cpu, _) in sorted(runs.items(), key=lambda run: order(run[0])):
+for name, (real, cpu, _) in sorted(runs.items(), key=lambda run: order(run[0], pairs)):
     base, _, size = name.partition("/")
     floor, target = pairs.get(base, (None, None))
     if floor is None or f"{floor}/{size}" not in runs:
@@ -104,6 +107,14 @@ for name, (real, cpu, _) in sorted(runs.items(), key=lambda run: order(run[0])):
     verdict = "" if target is None else f"  target {target}x " + ("met" if ratio <= target else "MISSED")
     print(f"ratio {name:<24} vs {floor:<15} median {ratio:6.2f}x real {cpu / floor_cpu:6.2f}x cpu"
           f"  best {best_ratio:6.2f}x real{verdict}")
+# Benchmarks that time their floor within each iteration and report it in counters: the floor.
+# Their ratio is the median of each repetition's own, so it need not be the medians' quotient.
+floors = {"Hide": "read + append + fsync + setxattr", "HideDeep": "the same hide 1 level deep"}
+for name, b in sorted(counted.items(), key=lambda run: order(run[0], floors)):
+    floor, ratio, target = floors.get(name.partition("/")[0], "floor"), b["ratio"], b["target"]
+    print(f"ratio {name:<24} median {b['real_time']:.0f} {b['time_unit']}, {floor} "
+          f"{b['floor_us']:.0f} us: {ratio:.2f}x  target {target:g}x "
+          + ("met" if ratio <= target else "MISSED"))
 for name, (real, _, unit) in runs.items():
     if name.startswith("PasswordCheck"):
         ms = real / {"ns": 1e6, "us": 1e3, "ms": 1, "s": 1e-3}[unit]
