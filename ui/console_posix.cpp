@@ -61,6 +61,7 @@ private:
 // One byte at a time, so that nothing after the line is taken from a shared input.
 std::optional<std::string> ReadLine() {
     std::string line;
+    line.reserve(256);  // no copies of a password left behind by growing
     for (;;) {
         char c = 0;
         const ssize_t got = ::read(STDIN_FILENO, &c, 1);

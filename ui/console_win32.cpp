@@ -86,6 +86,7 @@ std::optional<std::string> ReadConsoleLine(HANDLE in) {
     (void)::SetConsoleMode(in, (mode | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT) &
                                    ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
     std::wstring line;
+    line.reserve(256);  // no copies of a password left behind by growing
     bool ended = false;
     for (;;) {
         wchar_t c = 0;
@@ -108,6 +109,7 @@ std::optional<std::string> ReadConsoleLine(HANDLE in) {
 // From a pipe or file: the line's bytes, as UTF-8 when they are, else in the ANSI code page.
 std::optional<std::string> ReadPipeLine(HANDLE in) {
     std::string line;
+    line.reserve(256);
     for (;;) {
         char c = 0;
         DWORD got = 0;
