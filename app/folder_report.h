@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/folder_list.h"
 #include "app/folder_states.h"
 #include "catalogue/folder_table.h"
 #include "common/result.h"
@@ -28,11 +29,11 @@ FolderReport ListFolders(std::shared_ptr<const FolderTable> table,
                          StateSource source = DiskStates(),
                          std::chrono::milliseconds patience = kDrivePatience);
 
-// Runs `reveal` on every listed folder: "revealed: PATH", "not found: PATH" or
-// "failed: PATH: REASON". The list itself does not change.
-FolderReport RevealFolders(std::shared_ptr<const FolderTable> table,
-                           StateSource source = DiskStates(),
-                           std::chrono::milliseconds patience = kDrivePatience,
-                           std::function<Result(const std::string&)> reveal = MakeFolderVisible);
+// Runs `reveal` (by default the main window's Make Folder Visible) on every listed folder:
+// "revealed: PATH", "not found: PATH" or "failed: PATH: REASON". The list itself does not change.
+FolderReport RevealFolders(
+    std::shared_ptr<const FolderTable> table, StateSource source = DiskStates(),
+    std::chrono::milliseconds patience = kDrivePatience,
+    std::function<Result(const std::string&)> reveal = FolderList::MakeVisible);
 
 }  // namespace hn
