@@ -2,7 +2,8 @@
 # The deployed Windows program's --list and --reveal-all under Wine, with no display, the password
 # piped in: every state listed; a wrong password changes nothing (status 3); a running window
 # refuses them (status 4); every folder revealed but one on a read-only mount (status 1). The
-# folders' words are set and read back through the core's Windows calls (wine_probe).
+# folders' words are set and read back through the core's Windows calls (wine_probe). --help,
+# --version and a wrong option print on the caller's console too.
 # Usage: wine_folder_command_test.sh WINE PROGRAM_FOLDER PROBE WORK_FOLDER
 # Ends with 77 (skipped) where Xvfb is missing.
 set -uo pipefail
@@ -79,6 +80,19 @@ printf '%s\r\n%s\r\n' "$hidden" "kept out of sight" "$visible" "" "$gone" "gone"
     >"${appdata%/}/Hidenooks/Hn.mhn"
 disk() { for path in a/hidden open/visible gone fixed/stuck; do word "$work/$path"; done; }
 before=$(disk)
+
+# A windows program has no console of its own: these reach the caller's all the same.
+out=$(run "$program/hidenooks.exe" --version </dev/null 2>"$sandbox/err")
+status=$?
+[ "$status" -eq 0 ] && [[ "$out" == "hidenooks "[0-9]* ]] ||
+    check "--version ended with $status and printed \"$out\""
+out=$(run "$program/hidenooks.exe" --help </dev/null 2>"$sandbox/err")
+[[ "$out" == *"before you uninstall, run \`hidenooks --reveal-all\`"* ]] ||
+    check "--help printed \"$out\""
+out=$(run "$program/hidenooks.exe" --bogus </dev/null 2>"$sandbox/err")
+status=$?
+[ "$status" -eq 2 ] && grep -q "Unknown option 'bogus'" "$sandbox/err" ||
+    check "--bogus ended with $status and said \"$(cat "$sandbox/err")\""
 
 out=$(printf 'sECRET\n' | run "$program/hidenooks.exe" --list 2>"$sandbox/err")
 status=$?
