@@ -2,7 +2,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <cstdio>
+
+#include "ui/console.h"
+#include "ui/folder_command.h"
 
 namespace hn::ui {
 namespace {
@@ -11,27 +13,51 @@ struct Parser {
     Parser() {
         parser.setApplicationDescription(QStringLiteral(
             "Keeps a list of folders and hides them from ordinary browsing. The list and its "
-            "windows are guarded by a password of the program's own."));
+            "windows are guarded by a password of the program's own.\n\n"
+            "Uninstalling reveals nothing: before you uninstall, run `hidenooks --reveal-all`.\n"
+            "--list and --reveal-all ask for the viewer password (from standard input when it is "
+            "not a terminal) and open no window. Exit status: 0 done, 1 a folder failed, 2 a "
+            "wrong option, 3 a wrong password, 4 the window is running for the same list."));
         parser.addOption(help);
         parser.addOption(version);
+        parser.addOption(list);
+        parser.addOption(revealAll);
     }
-    void Print(FILE* stream, const QString& text) const {
+    // Where there is no console to print to, the text is shown in a message box.
+    static void Print(bool error, const QString& text) {
         const QByteArray bytes = text.toLocal8Bit();
-        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-        std::fflush(stream);
+        const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        if (!console::Reachable()) {
+            console::Alert(view);
+        } else if (error) {
+            console::Err(view);
+        } else {
+            console::Out(view);
+        }
     }
     // --help or --version, when given.
     std::optional<int> Answer() const {
         if (parser.isSet(help)) {
-            Print(stdout, parser.helpText());
+            Print(false, parser.helpText());
             return 0;
         }
         if (parser.isSet(version)) {
-            Print(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') +
-                              QCoreApplication::applicationVersion() + QLatin1Char('\n'));
+            Print(false, QCoreApplication::applicationName() + QLatin1Char(' ') +
+                             QCoreApplication::applicationVersion() + QLatin1Char('\n'));
             return 0;
         }
         return std::nullopt;
+    }
+    // --list or --reveal-all, when given alone.
+    std::optional<int> Run() const {
+        const bool listing = parser.isSet(list);
+        if (!listing && !parser.isSet(revealAll)) return std::nullopt;
+        if (!console::Reachable()) {
+            Print(true, QStringLiteral("Hidenooks: run --list and --reveal-all from a command "
+                                       "prompt, where the password can be asked.\n"));
+            return 2;
+        }
+        return RunFolderCommand(listing ? FolderCommand::List : FolderCommand::RevealAll);
     }
 
     QCommandLineParser parser;
@@ -40,6 +66,11 @@ struct Parser {
                             QStringLiteral("Displays this help.")};
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("Displays the version.")};
+    // One line each: Qt wraps a longer text, and the manual page repeats these.
+    QCommandLineOption list{QStringLiteral("list"),
+                            QStringLiteral("Prints each listed folder: state, path, comment.")};
+    QCommandLineOption revealAll{QStringLiteral("reveal-all"),
+                                 QStringLiteral("Makes every listed folder visible again.")};
 };
 
 // The options the toolkit takes for itself on one platform or another, with one or two dashes,
@@ -100,12 +131,15 @@ std::optional<int> ReadCommandLine(const QStringList& arguments) {
     Parser p;
     const bool parsed = p.parser.parse(arguments);
     if (const std::optional<int> answered = p.Answer()) return answered;
-    if (parsed && p.parser.positionalArguments().isEmpty()) return std::nullopt;
-    const QString problem = parsed ? QStringLiteral("Unexpected argument '%1'.")
-                                         .arg(p.parser.positionalArguments().constFirst())
-                                   : p.parser.errorText();
-    p.Print(stderr, QCoreApplication::applicationName() + QStringLiteral(": ") + problem +
-                        QStringLiteral("\n\n") + p.parser.helpText());
+    const QStringList extra = p.parser.positionalArguments();
+    const bool both = parsed && p.parser.isSet(p.list) && p.parser.isSet(p.revealAll);
+    if (parsed && extra.isEmpty() && !both) return p.Run();
+    const QString problem =
+        !parsed ? p.parser.errorText()
+        : both  ? QStringLiteral("--list and --reveal-all go one at a time.")
+                : QStringLiteral("Unexpected argument '%1'.").arg(extra.constFirst());
+    Parser::Print(true, QCoreApplication::applicationName() + QStringLiteral(": ") + problem +
+                            QStringLiteral("\n\n") + p.parser.helpText());
     return 2;
 }
 

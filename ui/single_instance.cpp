@@ -36,4 +36,13 @@ bool SingleInstance::TakeLock() {
     return false;
 }
 
+bool SingleInstance::Hold() {
+    if (TakeLock()) return true;
+    if (reason_.isEmpty()) {
+        reason_ = QStringLiteral(
+            "Hidenooks is running for this list. Close its window first, then run this again.");
+    }
+    return false;
+}
+
 }  // namespace hn::ui

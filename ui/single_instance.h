@@ -28,6 +28,9 @@ public:
     ~SingleInstance() override;
 
     Outcome Claim();
+    // For a run without a window: takes the lock alone, and neither listens nor hands over. False
+    // when another copy holds it or it cannot be taken; reason() then says why.
+    bool Hold();
     const QString& reason() const { return reason_; }
     const QString& lockPath() const { return lockPath_; }
     const QString& serverName() const { return serverName_; }

@@ -113,6 +113,12 @@ void ProgramTest::commandLine_data() {
                                           << QStringLiteral("Unknown option 'x'");
     QTest::newRow("argument") << QStringList{QStringLiteral("/home")} << 2 << QString()
                               << QStringLiteral("Unexpected argument '/home'");
+    QTest::newRow("--list and --reveal-all")
+        << QStringList{QStringLiteral("--list"), QStringLiteral("--reveal-all")} << 2 << QString()
+        << QStringLiteral("--list and --reveal-all go one at a time");
+    QTest::newRow("--reveal-all with an argument")
+        << QStringList{QStringLiteral("--reveal-all"), QStringLiteral("/home")} << 2 << QString()
+        << QStringLiteral("Unexpected argument '/home'");
 }
 
 // Each case ends the same with a display and without one, before the window system starts.
