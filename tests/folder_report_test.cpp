@@ -3,33 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "app/folder_report.h"
-#include "gate.h"
+#include "tests/test_drives.h"
 
 namespace hn {
 namespace {
 
 using namespace std::chrono_literals;
 using test::Gate;
-
-FolderState Named(const std::string& path) {
-    if (path.find("missing") != std::string::npos) return {false, false};
-    return {true, path.find("hidden") != std::string::npos};
-}
-
-// The gate is never opened: a thread held on it stays held, as on a drive that never answers.
-StateSource TestDrives(std::shared_ptr<Gate> gate) {
-    return {
-        [] {
-            return std::function<std::string(const std::string&)>(
-                [](const std::string& path) { return path.substr(0, path.find('/', 1)); });
-        },
-        [gate] {
-            return std::function<FolderState(const std::string&)>([gate](const std::string& path) {
-                if (path.starts_with("/hung/")) gate->Wait();
-                return Named(path);
-            });
-        }};
-}
+using test::TestDrives;
 
 std::shared_ptr<const FolderTable> TableOf(
     std::initializer_list<std::pair<const char*, const char*>> entries) {

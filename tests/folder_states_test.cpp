@@ -11,33 +11,15 @@
 #include <thread>
 
 #include "app/folder_states.h"
-#include "gate.h"
 #include "sandbox.h"
+#include "tests/test_drives.h"
 
 namespace hn {
 namespace {
 
 using namespace std::chrono_literals;
 using test::Gate;
-
-FolderState Named(const std::string& path) {
-    if (path.find("missing") != std::string::npos) return {false, false};
-    return {true, path.find("hidden") != std::string::npos};
-}
-
-StateSource TestDrives(std::shared_ptr<Gate> gate) {
-    return {
-        [] {
-            return std::function<std::string(const std::string&)>(
-                [](const std::string& path) { return path.substr(0, path.find('/', 1)); });
-        },
-        [gate] {
-            return std::function<FolderState(const std::string&)>([gate](const std::string& path) {
-                if (path.rfind("/hung/", 0) == 0) gate->Wait();
-                return Named(path);
-            });
-        }};
-}
+using test::TestDrives;
 
 std::shared_ptr<const FolderTable> TableOf(std::initializer_list<const char*> paths) {
     auto table = std::make_shared<FolderTable>();
