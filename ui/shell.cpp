@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <deque>
+#include <mutex>
 
 #include "folders/attributes.h"
 #include "ui/look.h"
@@ -18,6 +19,7 @@ struct TestHooks {
     std::deque<QString> directories;
     QStringList messages;
     QStringList unexpected;
+    std::mutex openMutex;  // guards the two below, which the drives' threads use
     std::vector<std::string> opened;
     bool openFails = false;
 };
@@ -94,21 +96,25 @@ std::string BrowseForFolder(QWidget* owner) {
     return AbsoluteFolderPath(chosen);
 }
 
-bool IsFolder(const std::string& path) {
-    if (path.empty()) return false;
-    const std::uint32_t word = hn::attr::GetFileAttributes(path);
-    return word != hn::attr::kInvalid && (word & hn::attr::kDirectory) != 0;
-}
-
-bool OpenFolder(QWidget* owner, const std::string& path) {
-    // Only an existing directory: a file (or a link to one) would be run or opened by its type.
-    if (!IsFolder(path)) return false;
-    if (Hooks().enabled) {
-        if (Hooks().openFails) return false;
-        Hooks().opened.push_back(path);
-        return true;
-    }
-    return native::OpenFolder(owner, path);
+std::function<Opened(const std::string& path)> FolderOpener(QWidget* owner) {
+    // Chosen here, on the window's thread; the hooks' record is shared with the drives' threads.
+    std::function<bool(const std::string&)> open =
+        Hooks().enabled ? [](const std::string& path) {
+            TestHooks& hooks = Hooks();
+            const std::lock_guard<std::mutex> lock(hooks.openMutex);
+            if (hooks.openFails) return false;
+            hooks.opened.push_back(path);
+            return true;
+        }
+                        : native::FolderOpener(owner);
+    return [open = std::move(open)](const std::string& path) {
+        // Only an existing directory: a file (or a link to one) would be run or opened by its type.
+        const std::uint32_t word =
+            path.empty() ? hn::attr::kInvalid : hn::attr::GetFileAttributes(path);
+        if (word == hn::attr::kInvalid) return Opened::Missing;
+        if ((word & hn::attr::kDirectory) == 0) return Opened::NotAFolder;
+        return open(path) ? Opened::Yes : Opened::NoFileManager;
+    };
 }
 
 namespace testing {
@@ -117,17 +123,28 @@ void Enable() { Hooks().enabled = true; }
 void Disable() { Hooks().enabled = false; }
 
 void Reset() {
-    const bool enabled = Hooks().enabled;
-    Hooks() = TestHooks{};
-    Hooks().enabled = enabled;
+    TestHooks& hooks = Hooks();
+    hooks.answers.clear();
+    hooks.directories.clear();
+    hooks.messages.clear();
+    hooks.unexpected.clear();
+    const std::lock_guard<std::mutex> lock(hooks.openMutex);
+    hooks.opened.clear();
+    hooks.openFails = false;
 }
 
 void setNextAnswer(bool yes) { Hooks().answers.push_back(yes); }
 void setNextDirectory(const QString& directory) { Hooks().directories.push_back(directory); }
-void setOpenFails(bool fails) { Hooks().openFails = fails; }
+void setOpenFails(bool fails) {
+    const std::lock_guard<std::mutex> lock(Hooks().openMutex);
+    Hooks().openFails = fails;
+}
 QStringList messages() { return Hooks().messages; }
 QStringList unexpected() { return Hooks().unexpected; }
-std::vector<std::string> opened() { return Hooks().opened; }
+std::vector<std::string> opened() {
+    const std::lock_guard<std::mutex> lock(Hooks().openMutex);
+    return Hooks().opened;
+}
 int pendingAnswers() { return static_cast<int>(Hooks().answers.size()); }
 
 }  // namespace testing

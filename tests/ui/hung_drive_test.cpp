@@ -61,6 +61,7 @@ class HungDriveTest : public QObject {
 private Q_SLOTS:
     void theWindowStaysLive();
     void aWindowMadeAheadReadsOnceShown();
+    void aCheckingRowGetsItsButtonsOnceRead();
 };
 
 void HungDriveTest::theWindowStaysLive() {
@@ -91,12 +92,13 @@ void HungDriveTest::theWindowStaysLive() {
         QTRY_COMPARE(Words(form, 2), QStringLiteral("Visible"));
         QVERIFY(!hn::IsFolderHidden(hidden));
 
-        // One on the hung drive waits for it, and the window does not.
+        // A row still "Checking" takes no command: its item buttons stay off.
         ClickRow(form, 1);
-        testing::setNextAnswer(true);
-        QTest::mouseClick(form.XPButton207, Qt::LeftButton);
-        QVERIFY(!form.XPButton207->isEnabled());
-        QCOMPARE(Words(form, 1), QStringLiteral("Checking"));
+        QCOMPARE(form.SelectedRow(), 1);
+        for (QPushButton* b :
+             {form.XPButton203, form.XPButton207, form.XPButton204, form.XPButton206}) {
+            QVERIFY(!b->isEnabled());
+        }
         QCOMPARE(Words(form, 3), QStringLiteral("Visible"));
 
         QTest::mouseClick(form.XPButton2010, Qt::LeftButton);
@@ -127,6 +129,24 @@ void HungDriveTest::aWindowMadeAheadReadsOnceShown() {
     form.ShowCentred();
     QTRY_COMPARE(Words(form, kRows), QStringLiteral("Folder no longer exists"));
     QCOMPARE(Words(form, 1), QStringLiteral("Invisible"));
+}
+
+void HungDriveTest::aCheckingRowGetsItsButtonsOnceRead() {
+    UiSandbox box;
+    auto gate = std::make_shared<Gate>();
+    const std::string folder = box.path("HUNG-one");
+    QVERIFY(hn::MakeHiddenFolder(folder));
+    WriteFile(box.list.DataFile(), folder + "\r\n\r\n");
+    MainForm form(box.list, WithHungDrive(gate));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ClickRow(form, 1);
+    QVERIFY(!form.XPButton204->isEnabled());
+    gate->Open();  // the drive answers: the clicked row is shown, and its buttons follow
+    QTRY_VERIFY(form.XPButton204->isEnabled());
+    QCOMPARE(Words(form, 1), QStringLiteral("Invisible"));
+    QVERIFY(form.XPButton203->isEnabled() && form.XPButton207->isEnabled() &&
+            form.XPButton206->isEnabled());
 }
 
 QTEST_MAIN(HungDriveTest)

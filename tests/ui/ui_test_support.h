@@ -12,6 +12,7 @@
 #include "app/folder_list.h"
 #include "tests/platform_expect.h"
 #include "tests/sandbox.h"
+#include "ui/FolderSelect.h"
 #include "ui/MainForm.h"
 #include "ui/program.h"
 #include "ui/shell.h"
@@ -111,6 +112,19 @@ inline bool MainFormShown(const hn::ui::Program& program) {
 // The folder states are read off the window's thread: waits until the rows show them.
 inline bool StatesShown(hn::ui::MainForm& form) {
     return QTest::qWaitFor([&] { return form.StatesSettled(); }, 10000);
+}
+
+// Select Folder's list reads its folders off the window's thread: shows `folder` and waits until
+// it is listed. True when it is.
+inline bool ListFolder(hn::ui::DirList* list, const QString& folder) {
+    list->setPath(folder);
+    return QTest::qWaitFor([list] { return !list->reading(); }, 10000) &&
+           list->folder() == hn::ui::names::Absolute(folder);
+}
+
+// Waits until Select Folder's list shows the folder it was last asked for.
+inline bool Listed(hn::ui::DirList* list) {
+    return QTest::qWaitFor([list] { return !list->reading(); }, 10000);
 }
 
 }  // namespace hn::test
