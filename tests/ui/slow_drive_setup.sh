@@ -77,7 +77,12 @@ typed() { xdotool type --delay 60 "$1"; }
 states() { timeout "${states_limit:-30}" "$python" "$slow_drive_here/row_states.py" "$pid" "$@"; }
 set_delay() {
     echo "$1" >"$sandbox/delay.new" && mv "$sandbox/delay.new" "$sandbox/delay"
-    sleep 0.1  # the drive reads it every 20 ms
+    # The drive reads it every 20 ms, and says when it is in force.
+    for _ in $(seq 250); do
+        [ "$(cat "$sandbox/delay.applied" 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.02
+    done
+    return 1
 }
 word() {
     "$python" -c 'import os, sys
