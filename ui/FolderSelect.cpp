@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "ui/drive_jobs.h"
 #include "ui/folder_names.h"
 #include "ui/shell.h"
 
@@ -28,8 +27,8 @@ FolderSelect::FolderSelect(hn::FolderList& list, QWidget* parent, DriveRunner ru
       run_(std::move(run)),
       added_(std::move(added)) {
     if (!run_) {
-        auto* jobs = new DriveJobs(this);
-        run_ = [jobs](std::string path, std::function<std::function<void()>()> job) {
+        jobs_ = new DriveJobs(this);
+        run_ = [jobs = jobs_](std::string path, std::function<std::function<void()>()> job) {
             jobs->Run(std::move(path), std::move(job));
         };
     }
@@ -168,6 +167,8 @@ void FolderSelect::ChooseDrive(int index) {
         Drive1->setCurrentIndex(Drive1->findData(previous));
     });
 }
+
+bool FolderSelect::Settled() { return !Dir1->reading() && (!jobs_ || jobs_->Idle()); }
 
 void FolderSelect::Create() {
     // One separator between the shown folder and the name, and one at the end.

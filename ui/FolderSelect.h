@@ -16,6 +16,7 @@
 #include "app/folder_list.h"
 #include "ui/accessibility.h"
 #include "ui/dir_list.h"
+#include "ui/drive_jobs.h"
 #include "ui/fixed_dialog.h"
 #include "ui/folder_names.h"
 #include "ui/look.h"
@@ -45,6 +46,9 @@ public:
 
     // Chooses the volume at `index` of Drive1, as the user would.
     void ChooseDrive(int index);
+    // True when Dir1 shows what it was asked for and, with the dialog's own threads, every volume
+    // has answered.
+    bool Settled();
 
 private:
     // Offers each volume once its drive has answered; one that hangs is never offered.
@@ -59,6 +63,7 @@ private:
 
     hn::FolderList& list_;
     DriveRunner run_;
+    DriveJobs* jobs_ = nullptr;  // the dialog's own, when it was given none
     std::function<void()> added_;
     QStringList volumes_;                          // every volume, answering or not
     QString driveRoot_;                            // the volume chosen last

@@ -2,7 +2,9 @@
 
 #include <QHeaderView>
 #include <QPalette>
+#include <QTimer>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "ui/FolderSelect.h"
@@ -301,11 +303,18 @@ void MainForm::OpenSelected() {
     const std::string path = row > 0 ? model_->RowText(row) : std::string();
     EnableItemButtons(false);
     if (path.empty()) return;
-    // The folder's drive is asked on its own thread; the row reads "Checking" until it answers.
-    model_->SetUnknown(row);
-    states_->Run(path, [this, path, open = FolderOpener(this)] {
+    // The folder's drive is asked on its own thread. Unless it answers before a person would
+    // notice, the row reads "Checking" until it does.
+    auto pending = std::make_shared<bool>(true);
+    QTimer::singleShot(100, this, [this, row, pending] {
+        if (*pending) model_->SetUnknown(row);
+    });
+    states_->Run(path, [this, path, pending, open = FolderOpener(this)] {
         const Opened opened = open(path);
-        return std::function<void()>([this, path, opened] { FolderOpened(path, opened); });
+        return std::function<void()>([this, path, pending, opened] {
+            *pending = false;
+            FolderOpened(path, opened);
+        });
     });
 }
 

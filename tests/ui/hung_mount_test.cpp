@@ -14,9 +14,11 @@
 #include "ui/GetCommentsForm.h"
 #include "ui/MainForm.h"
 
+using hn::test::ClickRow;
 using hn::test::ListFolder;
 using hn::test::Q;
 using hn::test::ReadFile;
+using hn::test::RowWords;
 using hn::test::UiSandbox;
 using hn::test::WhenShown;
 using hn::test::WriteFile;
@@ -54,25 +56,14 @@ struct SlowDrive {
     }
 };
 
-QString Words(const MainForm& form, int row) {
-    return form.model()
-        ->data(form.model()->index(row - 1, 0), Qt::AccessibleDescriptionRole)
-        .toString();
-}
-
-void ClickRow(MainForm& form, int row) {
-    const QModelIndex index = form.model()->index(row - 1, 1);
-    QTest::mouseClick(form.XPLV1->viewport(), Qt::LeftButton, {},
-                      form.XPLV1->visualRect(index).center());
-}
-
 // The window handles input while the drive hangs: a local folder is hidden and its row shows it.
 void HideLocalRow(MainForm& form, int row, const std::string& folder) {
+    QTRY_VERIFY(form.model()->RowKnown(row));
     ClickRow(form, row);
     QVERIFY(form.XPButton207->isEnabled());
     testing::setNextAnswer(true);
     QTest::mouseClick(form.XPButton207, Qt::LeftButton);
-    QTRY_COMPARE(Words(form, row), QStringLiteral("Invisible"));
+    QTRY_COMPARE(RowWords(form, row), QStringLiteral("Invisible"));
     QVERIFY(hn::IsFolderHidden(folder));
 }
 
@@ -116,12 +107,12 @@ void HungMountTest::openFolder() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(hn::test::StatesShown(form));  // read while the drive answered
-    QCOMPARE(Words(form, 2), QStringLiteral("Visible"));
+    QCOMPARE(RowWords(form, 2), QStringLiteral("Visible"));
     ClickRow(form, 2);
     QVERIFY(form.XPButton204->isEnabled());
     QVERIFY(drive_.SetDelay(kHung));
     QTest::mouseClick(form.XPButton204, Qt::LeftButton);
-    QCOMPARE(Words(form, 2), QStringLiteral("Checking"));
+    QTRY_COMPARE(RowWords(form, 2), QStringLiteral("Checking"));
     QVERIFY(!form.XPButton204->isEnabled());
     ClickRow(form, 2);
     QVERIFY(!form.XPButton204->isEnabled());  // no second command on a row still waiting

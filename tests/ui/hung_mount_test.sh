@@ -4,10 +4,8 @@
 # Usage: hung_mount_test.sh TEST SLOWFS   Exits 77 (skipped) without FUSE.
 set -uo pipefail
 test_program=$1 slowfs=${2:-}
-missing=
-[ -n "$slowfs" ] && [ -x "$slowfs" ] || missing="the FUSE drive (libfuse3-dev at build time)"
-[ -c /dev/fuse ] && [ -r /dev/fuse ] && [ -w /dev/fuse ] || missing="$missing /dev/fuse"
-command -v fusermount3 >/dev/null || missing="$missing fusermount3 (package fuse3)"
+. "$(dirname "$0")/slow_drive_setup.sh"
+missing=$(fuse_missing)
 if [ -n "$missing" ]; then
     echo "skipped: no $missing"
     exit 77
@@ -16,28 +14,8 @@ if [ -z "${HN_IN_NAMESPACE:-}" ] && [ "$(id -u)" -eq 0 ] &&
     unshare --mount --propagation private true 2>/dev/null; then
     HN_IN_NAMESPACE=1 exec unshare --mount --propagation private "$0" "$@"
 fi
-
-sandbox=$(mktemp -d)
-fs=
-cleanup() {
-    # A hung drive is let go by ending its server first; the lazy unmount cannot block then.
-    [ -n "$fs" ] && kill -9 "$fs" 2>/dev/null && wait "$fs" 2>/dev/null
-    timeout 10 fusermount3 -uz "$sandbox/slow" 2>/dev/null
-    rm -rf --one-file-system "$sandbox"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-mkdir -p "$sandbox/back" "$sandbox/slow"
-echo 0 >"$sandbox/delay"
-"$slowfs" --backing="$sandbox/back" --control="$sandbox/delay" "$sandbox/slow" \
-    2>"$sandbox/slowfs.log" &
-fs=$!
-for _ in $(seq 50); do
-    grep -q " $sandbox/slow .* - fuse" /proc/self/mountinfo && break
-    sleep 0.1
-done
-grep -q " $sandbox/slow .* - fuse" /proc/self/mountinfo ||
-    { echo "the slow drive was not mounted: $(cat "$sandbox/slowfs.log")" >&2; exit 1; }
-
-HN_SLOW_MOUNT=$sandbox/slow HN_SLOW_BACKING=$sandbox/back HN_SLOW_CONTROL=$sandbox/delay \
-    QT_QPA_PLATFORM=offscreen QT_QPA_OFFSCREEN_NO_GLX=1 "$test_program"
+enter_sandbox
+mount_drive || exit 1
+env -u QT_LINUX_ACCESSIBILITY_ALWAYS_ON HN_SLOW_MOUNT="$sandbox/slow" HN_SLOW_BACKING="$sandbox/back" \
+    HN_SLOW_CONTROL="$sandbox/delay" QT_QPA_PLATFORM=offscreen QT_QPA_OFFSCREEN_NO_GLX=1 \
+    "$test_program"

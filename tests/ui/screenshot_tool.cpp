@@ -102,9 +102,7 @@ int main(int argc, char* argv[]) {
         dialog.show();
         if (!QTest::qWaitForWindowExposed(&dialog)) return 1;
         // Its folders and volumes are read in the background.
-        (void)QTest::qWaitFor(
-            [&dialog] { return !dialog.Dir1->reading() && dialog.Drive1->currentIndex() >= 0; },
-            10000);
+        (void)QTest::qWaitFor([&dialog] { return dialog.Settled(); }, 10000);
         ok = Save(&dialog, out + QStringLiteral("/folder-select.png")) && ok;
     }
     {

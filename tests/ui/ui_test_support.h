@@ -114,6 +114,21 @@ inline bool StatesShown(hn::ui::MainForm& form) {
     return QTest::qWaitFor([&] { return form.StatesSettled(); }, 10000);
 }
 
+// What a row of the main window's list tells a screen reader of its folder's state.
+inline QString RowWords(const hn::ui::MainForm& form, int row) {
+    return form.model()
+        ->data(form.model()->index(row - 1, 0), Qt::AccessibleDescriptionRole)
+        .toString();
+}
+
+// Clicks a row of the main window's list, as the user does.
+inline void ClickRow(hn::ui::MainForm& form, int row) {
+    const QModelIndex index = form.model()->index(row - 1, 1);
+    form.XPLV1->scrollTo(index);
+    QTest::mouseClick(form.XPLV1->viewport(), Qt::LeftButton, {},
+                      form.XPLV1->visualRect(index).center());
+}
+
 // Select Folder's list reads its folders off the window's thread: shows `folder` and waits until
 // it is listed. True when it is.
 inline bool ListFolder(hn::ui::DirList* list, const QString& folder) {
