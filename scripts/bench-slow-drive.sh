@@ -94,7 +94,12 @@ run_open() {
     keys Tab Tab Home Down Tab Tab  # the list, its second row, then Open Folder
     set_delay "$hung"
     out=$("$watch" --key space --ping Hidenooks --after 5 --seconds 10)
-    note open.ping "$(value ping_max_ms "$out")"
+    # Counted only when the command was given: its row waits on the drive.
+    if states "$sandbox/slow/s1" Checking --timeout 5 >/dev/null; then
+        note open.ping "$(value ping_max_ms "$out")"
+    else
+        note open.ping none
+    fi
     stop_program
 }
 
