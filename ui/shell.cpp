@@ -98,15 +98,14 @@ std::string BrowseForFolder(QWidget* owner) {
 
 std::function<Opened(const std::string& path)> FolderOpener(QWidget* owner) {
     // Chosen here, on the window's thread; the hooks' record is shared with the drives' threads.
-    std::function<bool(const std::string&)> open =
-        Hooks().enabled ? [](const std::string& path) {
-            TestHooks& hooks = Hooks();
-            const std::lock_guard<std::mutex> lock(hooks.openMutex);
-            if (hooks.openFails) return false;
-            hooks.opened.push_back(path);
-            return true;
-        }
-                        : native::FolderOpener(owner);
+    std::function<bool(const std::string&)> open = [](const std::string& path) {
+        TestHooks& hooks = Hooks();
+        const std::lock_guard<std::mutex> lock(hooks.openMutex);
+        if (hooks.openFails) return false;
+        hooks.opened.push_back(path);
+        return true;
+    };
+    if (!Hooks().enabled) open = native::FolderOpener(owner);
     return [open = std::move(open)](const std::string& path) {
         // Only an existing directory: a file (or a link to one) would be run or opened by its type.
         const std::uint32_t word =
