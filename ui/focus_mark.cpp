@@ -39,8 +39,9 @@ protected:
 
 private:
     void Follow(QWidget* now) {
+        // Left where it is when the focus leaves: a control that goes takes its mark along, and
+        // nothing is moved while a window is being taken apart.
         if (!now || now == window_ || now->window() != window_) {
-            if (parentWidget() != window_) setParent(window_);
             hide();
             return;
         }
