@@ -105,8 +105,11 @@ void ShellTest::pickerStartsOnTheDesktop() {
     hn::test::WriteFile(box.path("config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"" + desktop + "\"\n");
     const QString named = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     const bool ownDesktop = named == hn::test::Q(desktop);
-    if (!ownDesktop) QVERIFY2(QFileInfo(named).isDir(), qPrintable(named));  // the system's own
-    if (ownDesktop) std::filesystem::create_directory(desktop);
+    if (ownDesktop) {
+        std::filesystem::create_directory(desktop);
+    } else {
+        QVERIFY2(QFileInfo(named).isDir(), qPrintable(named));  // Windows: the user's own
+    }
 
     QCOMPARE(hn::ui::BrowseForFolder(nullptr), std::string());  // cancelled
     QCOMPARE(testing::pickerStarts(), QStringList{named});
