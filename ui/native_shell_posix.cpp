@@ -4,12 +4,14 @@
 #include <QUrl>
 
 #include "ui/native_shell.h"
+#include "ui/shell.h"
 
 namespace hn::ui::native {
 
 std::string BrowseForFolder(QWidget* owner) {
-    return AbsoluteFolderPath(QFileDialog::getExistingDirectory(
-        owner, QStringLiteral("Please select a folder:"), QString(), QFileDialog::ShowDirsOnly));
+    return AbsoluteFolderPath(
+        QFileDialog::getExistingDirectory(owner, QStringLiteral("Please select a folder:"),
+                                          PickerStartFolder(), QFileDialog::ShowDirsOnly));
 }
 
 bool OpenFolder(QWidget*, const std::string& path) {

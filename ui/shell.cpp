@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <deque>
 
 #include "folders/attributes.h"
@@ -18,6 +20,7 @@ struct TestHooks {
     std::deque<QString> directories;
     QStringList messages;
     QStringList unexpected;
+    QStringList pickerStarts;
     std::vector<std::string> opened;
     bool openFails = false;
 };
@@ -85,9 +88,16 @@ std::string AbsoluteFolderPath(const QString& folder) {
     return PathFromQt(QDir::cleanPath(QDir(folder).absolutePath()));
 }
 
+QString PickerStartFolder() {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return desktop;
+    return QDir::homePath();
+}
+
 std::string BrowseForFolder(QWidget* owner) {
     TestHooks& hooks = Hooks();
     if (!hooks.enabled) return native::BrowseForFolder(owner);
+    hooks.pickerStarts << PickerStartFolder();
     if (hooks.directories.empty()) return {};
     const QString chosen = hooks.directories.front();
     hooks.directories.pop_front();
@@ -127,6 +137,7 @@ void setNextDirectory(const QString& directory) { Hooks().directories.push_back(
 void setOpenFails(bool fails) { Hooks().openFails = fails; }
 QStringList messages() { return Hooks().messages; }
 QStringList unexpected() { return Hooks().unexpected; }
+QStringList pickerStarts() { return Hooks().pickerStarts; }
 std::vector<std::string> opened() { return Hooks().opened; }
 int pendingAnswers() { return static_cast<int>(Hooks().answers.size()); }
 
