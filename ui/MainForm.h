@@ -57,12 +57,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void ItemClicked(const QModelIndex& index);
-    // The item buttons wait for a clicked row whose state is still being read.
+    // The item buttons wait for a chosen row whose state is still being read.
     void StatesArrived();
     // Rows that fit in XPLV1.
     std::size_t RowsOnScreen() const;
     void EnableItemButtons(bool enable);
+    // The item buttons as the selected row allows: enabled only for a chosen row with a path.
+    void FollowSelection();
+    bool ItemButtonFocused() const;
+    // Gives XPLV1 the keyboard at `row`, or at the last row where fewer are left; selects nothing.
+    void FocusListAt(int row);
     // Reports a failed save and shows the table as it is; reloads after a good one.
     void ShowSaved(const hn::Result& saved);
 
@@ -86,7 +90,7 @@ private:
     FolderListModel* model_;
     bool shownOnce_ = false;
     bool readWhenShown_;
-    int awaitedRow_ = 0;  // clicked while "Checking": its buttons follow once its state is read
+    int awaitedRow_ = 0;  // chosen while "Checking": its buttons follow once its state is read
     std::unique_ptr<RowStates> states_;
 };
 

@@ -5,12 +5,14 @@
 #include <mutex>
 
 #include "ui/native_shell.h"
+#include "ui/shell.h"
 
 namespace hn::ui::native {
 
 std::string BrowseForFolder(QWidget* owner) {
-    return AbsoluteFolderPath(QFileDialog::getExistingDirectory(
-        owner, QStringLiteral("Please select a folder:"), QString(), QFileDialog::ShowDirsOnly));
+    return AbsoluteFolderPath(
+        QFileDialog::getExistingDirectory(owner, QStringLiteral("Please select a folder:"),
+                                          PickerStartFolder(), QFileDialog::ShowDirsOnly));
 }
 
 std::function<bool(const std::string& path)> FolderOpener(QWidget*) {

@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <deque>
 #include <mutex>
 
@@ -19,6 +21,7 @@ struct TestHooks {
     std::deque<QString> directories;
     QStringList messages;
     QStringList unexpected;
+    QStringList pickerStarts;
     std::mutex openMutex;  // guards the two below, which the drives' threads use
     std::vector<std::string> opened;
     bool openFails = false;
@@ -87,9 +90,16 @@ std::string AbsoluteFolderPath(const QString& folder) {
     return PathFromQt(QDir::cleanPath(QDir(folder).absolutePath()));
 }
 
+QString PickerStartFolder() {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return desktop;
+    return QDir::homePath();
+}
+
 std::string BrowseForFolder(QWidget* owner) {
     TestHooks& hooks = Hooks();
     if (!hooks.enabled) return native::BrowseForFolder(owner);
+    hooks.pickerStarts << PickerStartFolder();
     if (hooks.directories.empty()) return {};
     const QString chosen = hooks.directories.front();
     hooks.directories.pop_front();
@@ -127,6 +137,7 @@ void Reset() {
     hooks.directories.clear();
     hooks.messages.clear();
     hooks.unexpected.clear();
+    hooks.pickerStarts.clear();
     const std::lock_guard<std::mutex> lock(hooks.openMutex);
     hooks.opened.clear();
     hooks.openFails = false;
@@ -140,6 +151,7 @@ void setOpenFails(bool fails) {
 }
 QStringList messages() { return Hooks().messages; }
 QStringList unexpected() { return Hooks().unexpected; }
+QStringList pickerStarts() { return Hooks().pickerStarts; }
 std::vector<std::string> opened() {
     const std::lock_guard<std::mutex> lock(Hooks().openMutex);
     return Hooks().opened;

@@ -24,6 +24,8 @@ QString Confirmation(const QString& question, const std::string& path);
 // The folder picker titled "Please select a folder:": an absolute path without a trailing
 // separator (the root stays "/"), or empty on cancel.
 std::string BrowseForFolder(QWidget* owner);
+// Where the picker starts: the user's desktop folder, or home where there is none.
+QString PickerStartFolder();
 enum class Opened { Yes, Missing, NotAFolder, NoFileManager };
 // The open action for folders, made on the window's thread and called on any, so that it can wait
 // on the folder's drive: shows an existing directory in the desktop's file manager, over `owner`.
@@ -47,8 +49,8 @@ std::string PasswordFromQt(const QString& text);
 
 // Test hooks. After Enable(), no box, picker or file manager is shown: each message is recorded,
 // each question takes the next queued answer (No when none is queued, and that is recorded as
-// unexpected), each picker takes the next queued directory (cancel when none), and each open
-// action is recorded instead of being handed to the desktop.
+// unexpected), each picker records where it starts and takes the next queued directory (cancel when
+// none), and each open action is recorded instead of being handed to the desktop.
 namespace testing {
 void Enable();
 void Disable();  // back to real boxes, picker and desktop
@@ -58,6 +60,7 @@ void setNextDirectory(const QString& directory);
 void setOpenFails(bool fails);      // the desktop has no file manager to hand folders to
 QStringList messages();             // every message and question shown, in order
 QStringList unexpected();           // questions asked with no queued answer
+QStringList pickerStarts();         // the folder each picker started in, in order
 std::vector<std::string> opened();  // paths handed to the desktop's open action
 int pendingAnswers();
 }  // namespace testing

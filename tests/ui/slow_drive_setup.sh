@@ -171,9 +171,9 @@ close_centre() {
     return 1
 }
 
-# From the main window as it opens: the list (Tab Tab from Add Existing Folder), its first row,
-# then Tab to Make Folder Invisible and press it; the program asks.
+# From the main window as it opens: the list (Tab Tab from Add Existing Folder), Space to choose
+# its first row, then Tab to Make Folder Invisible and press it; the program asks.
 ask_to_hide_first_row() {
-    keys Tab Tab Home Tab Tab Tab Tab space
+    keys Tab Tab space Tab Tab Tab Tab space
     window Shadecase >/dev/null
 }
