@@ -116,15 +116,7 @@ hide_secret() {
 }
 
 # A first start stores the viewer password; Secret is listed but not hidden, and keeps its entries.
-xdotool mousemove 0 0
-"$program" >/dev/null 2>&1 &
-pid=$!
-window Shadecase >/dev/null && keys Return
-window "Set Passwords" >/dev/null && typed nook && keys Tab && typed NOOK && keys Tab space
-window Shadecase >/dev/null && sleep 0.3 && keys Return
-sleep 0.5 && keys Tab space
-window Hidenooks >/dev/null || { fail "the first start did not reach the main window" && exit 1; }
-stop_program
+first_start "$program" || { fail "the first start did not reach the main window" && exit 1; }
 
 echo "== hiding Secret"
 open_main "hiding"
