@@ -127,6 +127,19 @@ for _ in $(seq 300); do cmp -s "$xbel" "$sandbox/before/kept.xbel" && break; sle
 cmp -s "$xbel" "$sandbox/before/kept.xbel" || fail "hiding: recently-used.xbel is not the expected one:
 $(diff "$sandbox/before/kept.xbel" "$xbel")"
 [ "$(stat -c %a "$xbel")" = 600 ] || fail "recently-used.xbel has mode $(stat -c %a "$xbel")"
+# GLib itself still reads it, with the two other bookmarks.
+if "$python" -c 'import gi' 2>/dev/null; then
+    uris=$("$python" - "$xbel" <<'PY'
+import sys, gi
+gi.require_version("GLib", "2.0")
+from gi.repository import GLib
+bookmarks = GLib.BookmarkFile.new()
+bookmarks.load_from_file(sys.argv[1])
+print(" ".join(sorted(uri.rsplit("/", 2)[1] for uri in bookmarks.get_uris())))
+PY
+    )
+    [ "$uris" = "Other Secret2" ] || fail "GLib reads recently-used.xbel as: $uris"
+fi
 others_kept "hiding"
 stop_program
 
