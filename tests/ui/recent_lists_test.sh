@@ -21,7 +21,8 @@ fail() {
 files=$sandbox/files
 secret=$files/Secret
 mkdir -p "$secret" "$files/Secret2" "$files/Other" "$XDG_DATA_HOME/RecentDocuments" \
-    "$XDG_CACHE_HOME/thumbnails/normal" "$XDG_CACHE_HOME/thumbnails/fail/gnome-thumbnail-factory"
+    "$XDG_CACHE_HOME/thumbnails/normal" "$XDG_CACHE_HOME/thumbnails/large" \
+    "$XDG_CACHE_HOME/thumbnails/fail/gnome-thumbnail-factory"
 printf '%s\r\n%s\r\n' "$secret" "the secret one" >"$XDG_DATA_HOME/hidenooks/Hn.mhn"
 
 # Writes the recent lists' entries, each named by the path it refers to (relative to $files):
@@ -128,18 +129,20 @@ cmp -s "$xbel" "$sandbox/before/kept.xbel" || fail "hiding: recently-used.xbel i
 $(diff "$sandbox/before/kept.xbel" "$xbel")"
 [ "$(stat -c %a "$xbel")" = 600 ] || fail "recently-used.xbel has mode $(stat -c %a "$xbel")"
 # GLib itself still reads it, with the two other bookmarks.
-if "$python" -c 'import gi' 2>/dev/null; then
-    uris=$("$python" - "$xbel" <<'PY'
-import sys, gi
-gi.require_version("GLib", "2.0")
-from gi.repository import GLib
-bookmarks = GLib.BookmarkFile.new()
-bookmarks.load_from_file(sys.argv[1])
-print(" ".join(sorted(uri.rsplit("/", 2)[1] for uri in bookmarks.get_uris())))
+uris=$("$python" - "$xbel" <<'PY'
+import ctypes, sys
+glib = ctypes.CDLL("libglib-2.0.so.0")
+glib.g_bookmark_file_new.restype = ctypes.c_void_p
+glib.g_bookmark_file_get_uris.restype = ctypes.POINTER(ctypes.c_char_p)
+bookmarks = ctypes.c_void_p(glib.g_bookmark_file_new())
+if not glib.g_bookmark_file_load_from_file(bookmarks, sys.argv[1].encode(), None):
+    sys.exit("GLib cannot read it")
+count = ctypes.c_size_t()
+uris = glib.g_bookmark_file_get_uris(bookmarks, ctypes.byref(count))
+print(" ".join(sorted(uris[i].decode().rsplit("/", 2)[1] for i in range(count.value))))
 PY
-    )
-    [ "$uris" = "Other Secret2" ] || fail "GLib reads recently-used.xbel as: $uris"
-fi
+)
+[ "$uris" = "Other Secret2" ] || fail "GLib reads recently-used.xbel as: $uris"
 others_kept "hiding"
 stop_program
 
