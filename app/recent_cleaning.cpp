@@ -101,11 +101,9 @@ RecentCleaner* programCleaner = nullptr;  // kept to the end: its thread may out
 
 std::vector<std::string> CleanRound(const recent::Places& places,
                                     const RecentCleaner::Round& round) {
-    std::vector<std::string> folders;
-    for (const auto& [folder, check] : round) folders.push_back(folder);
-    recent::FolderMatcher matcher(folders, [&round](const std::string& folder) {
-        return !round.at(folder) || IsFolderHidden(folder);
-    });
+    std::vector<recent::Folder> folders;
+    for (const auto& [folder, check] : round) folders.push_back({folder, !check});
+    recent::FolderMatcher matcher(folders, IsFolderHidden);
     recent::Cleaned cleaned = recent::Forget(matcher, places);
     for (const std::string& problem : cleaned.problems) {
         std::fprintf(stderr, "hidenooks: not cleared from the recent lists: %s\n", problem.c_str());

@@ -135,8 +135,7 @@ void ForgetRecent(benchmark::State& state) {
     for (auto _ : state) {
         Restore(lists);
         auto start = std::chrono::steady_clock::now();
-        hn::recent::FolderMatcher matcher({scratch.root() + "/Secret"},
-                                          [](const std::string&) { return true; });
+        hn::recent::FolderMatcher matcher({{scratch.root() + "/Secret", true}}, nullptr);
         const hn::recent::Cleaned cleaned = hn::recent::Forget(matcher, lists.places);
         const double took = Seconds(start);
         if (cleaned.removed != expected || !cleaned.problems.empty()) {

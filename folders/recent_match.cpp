@@ -4,21 +4,23 @@
 
 namespace hn::recent {
 
-FolderMatcher::FolderMatcher(const std::vector<std::string>& folders,
+FolderMatcher::FolderMatcher(const std::vector<Folder>& folders,
                              std::function<bool(const std::string& folder)> stillHidden)
     : stillHidden_(std::move(stillHidden)) {
-    for (const std::string& folder : folders) {
-        std::vector<std::string> keys = OtherKeys(folder);
-        keys.push_back(MatchKey(folder));
+    for (const Folder& folder : folders) {
+        std::vector<std::string> keys;
+        if (folder.justHidden) keys = OtherKeys(folder.path);
+        keys.push_back(MatchKey(folder.path));
         bool any = false;
         for (std::string& key : keys) {
             // An empty key is a root or a relative path: it would cover everything or nothing.
             if (key.empty()) continue;
             any = keys_.emplace(std::move(key), folders_.size()).second || any;
         }
-        if (any) folders_.push_back(folder);
+        if (!any) continue;
+        folders_.push_back(folder.path);
+        hidden_.push_back(folder.justHidden ? 1 : -1);
     }
-    hidden_.assign(folders_.size(), -1);
 }
 
 bool FolderMatcher::Covers(std::string_view path) {
@@ -30,7 +32,7 @@ bool FolderMatcher::Covers(std::string_view path) {
         const auto found = keys_.find(key.substr(0, end));
         if (found == keys_.end()) continue;
         signed char& hidden = hidden_[found->second];
-        if (hidden < 0) hidden = stillHidden_(folders_[found->second]) ? 1 : 0;
+        if (hidden < 0) hidden = stillHidden_ && stillHidden_(folders_[found->second]) ? 1 : 0;
         if (hidden == 1) return true;
     }
     return false;

@@ -29,12 +29,22 @@ struct Places {
 // The running user's places, from the environment and the system.
 Places UserPlaces();
 
+// A folder whose entries are to go.
+struct Folder {
+    std::string path;
+    // Hidden this moment, so its drive has just answered: links in its path are resolved too, and
+    // it is not asked again whether it is hidden. Otherwise its drive is touched only when
+    // something lies in it, so that a drive that does not answer holds up nothing else.
+    bool justHidden = false;
+};
+
 // Tells whether a path lies in one of a set of folders: the folder itself or anything under it,
-// a separator after the folder's name (so "Secret" never covers "Secret2"). A folder counts once
-// `stillHidden` says so; it is asked at most once per folder, and only when something lies in it.
+// a separator after the folder's name (so "Secret" never covers "Secret2"). A folder not just
+// hidden counts once `stillHidden` says so; it is asked at most once, and only when something
+// lies in it.
 class FolderMatcher {
 public:
-    FolderMatcher(const std::vector<std::string>& folders,
+    FolderMatcher(const std::vector<Folder>& folders,
                   std::function<bool(const std::string& folder)> stillHidden);
     // `path` is a decoded path as the platform writes it.
     bool Covers(std::string_view path);
@@ -50,7 +60,8 @@ private:
 // The text a path is compared by: separators made one '/', runs of them one (a leading pair of
 // a network path kept), none at the end, and case folded where the file system ignores it.
 std::string MatchKey(std::string_view path);
-// Other keys that name the same folder, such as the path with its links resolved.
+// Other keys that name the same folder, such as the path with its links resolved; this asks the
+// folder's drive.
 std::vector<std::string> OtherKeys(const std::string& folder);
 
 // What one cleaning did.

@@ -44,12 +44,12 @@ TEST(FolderMatcherTest, AFolderCoversItselfAndWhatLiesUnderIt) {
         {"a b", "a b/c", true},
     };
     for (const auto& c : cases) {
-        recent::FolderMatcher matcher({Path(c.folder)}, [](const std::string&) { return true; });
+        recent::FolderMatcher matcher({{Path(c.folder), true}}, nullptr);
         EXPECT_EQ(matcher.Covers(Path(c.path)), c.covered) << c.folder << " / " << c.path;
     }
     // A root or a relative path would cover everything or nothing: it covers nothing.
     const std::string root = PathSeparator() == '/' ? "/" : "C:\\";
-    recent::FolderMatcher roots({root, "relative"}, [](const std::string&) { return true; });
+    recent::FolderMatcher roots({{root, true}, {"relative", true}}, nullptr);
     EXPECT_TRUE(roots.empty());
     EXPECT_FALSE(roots.Covers(Path("a")));
 }

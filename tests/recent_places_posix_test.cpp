@@ -118,8 +118,7 @@ protected:
 
     recent::Cleaned Forget(const std::string& folder = "/Secret",
                            std::function<bool(const std::string&)> hidden = nullptr) {
-        if (!hidden) hidden = [](const std::string&) { return true; };
-        recent::FolderMatcher matcher({files_ + folder}, hidden);
+        recent::FolderMatcher matcher({{files_ + folder, !hidden}}, hidden);
         return recent::Forget(matcher, places_);
     }
 
@@ -182,7 +181,7 @@ TEST_F(RecentPlacesTest, OnlyTheFoldersEntriesGoFromEveryList) {
 
     // $HOME stands for the home folder: hiding the folder there clears the entry written so.
     places_.home = sandbox_.path("home");
-    recent::FolderMatcher home({places_.home + "/Secret"}, [](const std::string&) { return true; });
+    recent::FolderMatcher home({{places_.home + "/Secret", true}}, nullptr);
     EXPECT_EQ(recent::Forget(home, places_).removed, 1u);
     EXPECT_FALSE(fs::exists(places_.data + "/RecentDocuments/kde-home.desktop"));
 }
@@ -287,8 +286,7 @@ TEST_F(RecentPlacesTest, KiosLockIsHonoured) {
 TEST_F(RecentPlacesTest, AFolderIsMatchedByItsPathWithLinksResolved) {
     fs::create_directory_symlink(files_, sandbox_.path("via"));
     WriteFile(places_.cache + "/thumbnails/normal/a.png", Png(Raw(kCases[0])));
-    recent::FolderMatcher matcher({sandbox_.path("via") + "/Secret/"},
-                                  [](const std::string&) { return true; });
+    recent::FolderMatcher matcher({{sandbox_.path("via") + "/Secret/", true}}, nullptr);
     EXPECT_EQ(recent::Forget(matcher, places_).removed, 1u);
 }
 

@@ -74,8 +74,7 @@ TEST_F(RecentLinksTest, OnlyLinksIntoTheFolderGo) {
         ASSERT_TRUE(MakeLink((sandbox_.root() / "Recent" / c.link).wstring(), c.target)) << c.link;
     }
     WriteFile(sandbox_.path("Recent\\not a link.lnk"), "garbage");
-    recent::FolderMatcher matcher({sandbox_.path("Secret") + "\\"},
-                                  [](const std::string&) { return true; });
+    recent::FolderMatcher matcher({{sandbox_.path("Secret") + "\\", true}}, nullptr);
     const recent::Cleaned cleaned = recent::Forget(matcher, places);
     EXPECT_TRUE(cleaned.problems.empty());
     std::size_t gone = 0;
@@ -97,8 +96,7 @@ TEST_F(RecentLinksTest, TheUsersRecentFolderIsCleaned) {
     const std::wstring out = recentFolder / L"hidenooks-test-out.lnk";
     ASSERT_TRUE(MakeLink(in, sandbox_.root() / "Secret" / "a.txt"));
     ASSERT_TRUE(MakeLink(out, sandbox_.root() / "Other" / "a.txt"));
-    recent::FolderMatcher matcher({sandbox_.path("Secret")},
-                                  [](const std::string&) { return true; });
+    recent::FolderMatcher matcher({{sandbox_.path("Secret"), true}}, nullptr);
     const recent::Cleaned cleaned = recent::Forget(matcher, places);
     EXPECT_EQ(cleaned.removed, 1u);
     EXPECT_FALSE(fs::exists(in));
