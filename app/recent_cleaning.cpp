@@ -133,4 +133,13 @@ void ForgetRecentLater(const std::string& folder) {
     if (programCleaner) programCleaner->Forget({folder}, false);
 }
 
+bool RecentCleaningDone(std::chrono::milliseconds timeout) {
+    RecentCleaner* cleaner = nullptr;
+    {
+        const std::lock_guard lock(programMutex);
+        cleaner = programCleaner;  // never deleted
+    }
+    return !cleaner || cleaner->WaitIdle(timeout);
+}
+
 }  // namespace hn

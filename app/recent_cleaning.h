@@ -45,5 +45,8 @@ void StartRecentCleaning(const std::shared_ptr<const FolderTable>& table);
 // After a successful hide of `folder`. Returns at once; a failure is noted on the standard error
 // and never undoes the hide.
 void ForgetRecentLater(const std::string& folder);
+// Waits until the program's cleaner has nothing due or under way, or `timeout` passes; true when
+// it has nothing (or was never started).
+bool RecentCleaningDone(std::chrono::milliseconds timeout);
 
 }  // namespace hn

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/folder_list.h"
+#include "app/recent_cleaning.h"
 #include "folders/recent_places.h"
 #include "tests/sandbox.h"
 
@@ -288,6 +290,37 @@ TEST_F(RecentPlacesTest, AFolderIsMatchedByItsPathWithLinksResolved) {
     WriteFile(places_.cache + "/thumbnails/normal/a.png", Png(Raw(kCases[0])));
     recent::FolderMatcher matcher({{sandbox_.path("via") + "/Secret/", true}}, nullptr);
     EXPECT_EQ(recent::Forget(matcher, places_).removed, 1u);
+}
+
+// Each command that hides a folder clears it; revealing one clears nothing. The program's cleaner
+// is started once the list is open, as the windows start it, on this test's own places.
+TEST_F(RecentPlacesTest, EveryCommandThatHidesAFolderClearsIt) {
+    ::setenv("HOME", places_.home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", places_.data.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", places_.cache.c_str(), 1);
+    FolderList list(sandbox_.path("Hn.mhn"));
+    ASSERT_TRUE(list.Open().ok());
+    for (const char* name : {"Added", "Hidden", "Revealed"}) {
+        fs::create_directories(files_ + "/" + name);
+    }
+    const auto thumbnail = [&](const std::string& folder) {
+        const std::string path = places_.cache + "/thumbnails/normal/" + folder + ".png";
+        WriteFile(path, Png("file://" + files_ + "/" + folder + "/photo.jpg"));
+        return path;
+    };
+    const std::string added = thumbnail("Added"), created = thumbnail("Created"),
+                      hidden = thumbnail("Hidden"), revealed = thumbnail("Revealed");
+    StartRecentCleaning(list.Shared());
+
+    EXPECT_TRUE(list.AddExistingFolder(files_ + "/Added", [] { return "a"; }).hidden.ok());
+    EXPECT_TRUE(list.CreateHiddenFolder(files_ + "/Created/", "c").made.ok());
+    EXPECT_TRUE(FolderList::MakeInvisible(files_ + "/Hidden").ok());
+    EXPECT_TRUE(FolderList::MakeVisible(files_ + "/Revealed").ok());
+    ASSERT_TRUE(RecentCleaningDone(std::chrono::seconds(60)));
+    EXPECT_FALSE(fs::exists(added));
+    EXPECT_FALSE(fs::exists(created));
+    EXPECT_FALSE(fs::exists(hidden));
+    EXPECT_TRUE(fs::exists(revealed));
 }
 
 }  // namespace
