@@ -98,9 +98,14 @@ namespace {
 
 std::mutex programMutex;
 RecentCleaner* programCleaner = nullptr;  // kept to the end: its thread may outlive main
+recent::Places programPlaces;             // as the last start found them
 
-std::vector<std::string> CleanRound(const recent::Places& places,
-                                    const RecentCleaner::Round& round) {
+std::vector<std::string> CleanRound(const RecentCleaner::Round& round) {
+    recent::Places places;
+    {
+        const std::lock_guard lock(programMutex);
+        places = programPlaces;
+    }
     std::vector<recent::Folder> folders;
     for (const auto& [folder, check] : round) folders.push_back({folder, !check});
     recent::FolderMatcher matcher(folders, IsFolderHidden);
@@ -118,13 +123,10 @@ void StartRecentCleaning(const std::shared_ptr<const FolderTable>& table) {
     for (std::size_t slot = 1; slot <= table->FolderCount(); ++slot) {
         folders.emplace_back(table->FolderPath(slot));
     }
+    recent::Places places = recent::UserPlaces();
     const std::lock_guard lock(programMutex);
-    if (!programCleaner) {
-        programCleaner =
-            new RecentCleaner([places = recent::UserPlaces()](const RecentCleaner::Round& round) {
-                return CleanRound(places, round);
-            });
-    }
+    programPlaces = std::move(places);
+    if (!programCleaner) programCleaner = new RecentCleaner(CleanRound);
     programCleaner->Forget(folders, true);
 }
 
