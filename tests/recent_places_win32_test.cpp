@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/folder_list.h"
+#include "app/recent_cleaning.h"
 #include "folders/recent_places.h"
 #include "tests/sandbox.h"
 
@@ -86,8 +90,9 @@ TEST_F(RecentLinksTest, OnlyLinksIntoTheFolderGo) {
     EXPECT_EQ(ReadFile(sandbox_.path("Recent\\not a link.lnk")), "garbage");
 }
 
-// The prefix's own Recent folder, as the program finds it.
-TEST_F(RecentLinksTest, TheUsersRecentFolderIsCleaned) {
+// The prefix's own Recent folder, as the program finds it, cleared on the program's cleaner's
+// thread when Make Folder Invisible hides the folder.
+TEST_F(RecentLinksTest, HidingAFolderClearsTheUsersRecentFolder) {
     const recent::Places places = recent::UserPlaces();
     ASSERT_FALSE(places.recent.empty());
     const fs::path recentFolder = fs::u8path(places.recent);
@@ -96,9 +101,9 @@ TEST_F(RecentLinksTest, TheUsersRecentFolderIsCleaned) {
     const std::wstring out = recentFolder / L"hidenooks-test-out.lnk";
     ASSERT_TRUE(MakeLink(in, sandbox_.root() / "Secret" / "a.txt"));
     ASSERT_TRUE(MakeLink(out, sandbox_.root() / "Other" / "a.txt"));
-    recent::FolderMatcher matcher({{sandbox_.path("Secret"), true}}, nullptr);
-    const recent::Cleaned cleaned = recent::Forget(matcher, places);
-    EXPECT_EQ(cleaned.removed, 1u);
+    StartRecentCleaning(std::make_shared<const FolderTable>());
+    ASSERT_TRUE(FolderList::MakeInvisible(sandbox_.path("Secret")).ok());
+    ASSERT_TRUE(RecentCleaningDone(std::chrono::seconds(60)));
     EXPECT_FALSE(fs::exists(in));
     EXPECT_TRUE(fs::exists(out));
     fs::remove(out);
