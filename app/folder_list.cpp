@@ -1,8 +1,8 @@
 #include "app/folder_list.h"
+#include "app/recent_cleaning.h"
 
 #include <atomic>
 
-#include "app/recent_cleaning.h"
 #include "folders/attributes.h"
 #include "folders/folder_ops.h"
 
