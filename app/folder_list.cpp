@@ -1,4 +1,5 @@
 #include "app/folder_list.h"
+#include "app/recent_cleaning.h"
 
 #include <atomic>
 
@@ -83,6 +84,7 @@ AddOutcome FolderList::MakeHidden(const std::string& path) {
 
 AddOutcome FolderList::AddMade(const std::string& path, const std::string& comment,
                                AddOutcome made) {
+    if (made.made && made.hidden) ForgetRecentLater(path);
     made.added = Edit().Append(path, comment);
     made.saved = Save();
     return made;
@@ -90,7 +92,11 @@ AddOutcome FolderList::AddMade(const std::string& path, const std::string& comme
 
 Result FolderList::MakeVisible(const std::string& path) { return MakeFolderVisible(path); }
 
-Result FolderList::MakeInvisible(const std::string& path) { return MakeFolderInvisible(path); }
+Result FolderList::MakeInvisible(const std::string& path) {
+    Result hidden = MakeFolderInvisible(path);
+    if (hidden) ForgetRecentLater(path);
+    return hidden;
+}
 
 Result FolderList::RemoveSlot(std::size_t slot) {
     if (slot == 0 || slot > table_->FolderCount()) {

@@ -151,6 +151,22 @@ mount_drive() {
     return 1
 }
 
+# A first start of program $1 that stores the viewer password "nook" and reaches the main window,
+# which is then closed.
+first_start() {
+    xdotool mousemove 0 0
+    "$1" >/dev/null 2>&1 &
+    pid=$!
+    window Shadecase >/dev/null && keys Return
+    window "Set Passwords" >/dev/null && typed nook && keys Tab && typed NOOK && keys Tab space
+    window Shadecase >/dev/null && sleep 0.3 && keys Return
+    sleep 0.5 && keys Tab space
+    window Hidenooks >/dev/null
+    local reached=$?
+    stop_program
+    return "$reached"
+}
+
 # Starts the program on the password window, with $target visible again.
 start_program() {
     mark_visible "$target" && rm -f "$sandbox/local/.hidden"
