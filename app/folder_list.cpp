@@ -1,19 +1,13 @@
 #include "app/folder_list.h"
 
-#include <atomic>
-
 #include "folders/attributes.h"
 #include "folders/folder_ops.h"
 
 namespace hn {
 
 FolderTable& FolderList::Edit() {
-    // Readers only ever let go of a shared table; none takes it again from here.
-    if (table_.use_count() > 1) {
-        table_ = std::make_shared<FolderTable>(*table_);
-    } else {
-        std::atomic_thread_fence(std::memory_order_acquire);  // the last reader is done with it
-    }
+    // Every edit starts a table of its own, whoever still reads the old one.
+    table_ = std::make_shared<FolderTable>(*table_);
     return *table_;
 }
 

@@ -28,10 +28,11 @@ public:
 
     const std::string& DataFile() const { return dataFile_; }
     const FolderTable& Table() const { return *table_; }
-    // The table as it is now, for a reader on another thread: the list's later changes go to a
-    // copy of their own while it is held, and never reach this one.
+    // The table as it is now, for a reader on another thread: a table once handed out never
+    // changes again, so the list's later changes never reach it.
     std::shared_ptr<const FolderTable> Shared() const { return table_; }
-    // The table, to change it.
+    // A new table, to change: a copy of the current one, which holders of Shared() keep as it was.
+    // It is the list's own until the next call to Shared().
     FolderTable& Edit();
     // True after a save failed: the table holds changes the file lacks.
     bool Unsaved() const { return unsaved_; }
