@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "catalogue/data_file.h"
@@ -24,15 +25,14 @@ struct AddOutcome {
 class FolderList {
 public:
     explicit FolderList(std::string dataFile = {})
-        : dataFile_(std::move(dataFile)), table_(std::make_shared<FolderTable>()) {}
+        : dataFile_(std::move(dataFile)), table_(std::make_shared<Held>()) {}
 
     const std::string& DataFile() const { return dataFile_; }
-    const FolderTable& Table() const { return *table_; }
-    // The table as it is now, for a reader on another thread: a table once handed out never
-    // changes again, so the list's later changes never reach it.
-    std::shared_ptr<const FolderTable> Shared() const { return table_; }
-    // A new table, to change: a copy of the current one, which holders of Shared() keep as it was.
-    // It is the list's own until the next call to Shared().
+    const FolderTable& Table() const { return table_->table; }
+    // The table as it is now, for a reader on another thread: the list never changes it while it
+    // is held, so the list's later changes never reach the reader.
+    std::shared_ptr<const FolderTable> Shared() const;
+    // The table, to change it: in place when no reader holds it, otherwise a copy of its own.
     FolderTable& Edit();
     // True after a save failed: the table holds changes the file lacks.
     bool Unsaved() const { return unsaved_; }
@@ -67,8 +67,16 @@ public:
 private:
     AddOutcome AddAndSave(const std::string& path, const std::string& comment, AddOutcome outcome);
 
+    // The table and the readers holding it, counted under its lock: a reader's last use of the
+    // table comes before the lock that lets an edit write to it again.
+    struct Held {
+        FolderTable table;
+        std::mutex mutex;
+        int readers = 0;
+    };
+
     std::string dataFile_;
-    std::shared_ptr<FolderTable> table_;  // never empty
+    std::shared_ptr<Held> table_;  // never empty
     bool unsaved_ = false;
     bool fileKnown_ = false;   // the data file was read or written by this run
     std::string loadProblem_;  // why the last load failed

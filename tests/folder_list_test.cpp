@@ -90,6 +90,11 @@ TEST_F(FolderListTest, ASharedTableNeverChangesUnderItsReader) {
     ASSERT_EQ(list_.Table().FolderCount(), 2u);
     EXPECT_EQ(list_.Table().FolderPath(1), At("two"));
     EXPECT_EQ(list_.Table().FolderPath(2), At("three"));
+    // Once nobody else holds it, the table is changed where it is.
+    held.reset();
+    const FolderTable* before = &list_.Table();
+    ASSERT_TRUE(list_.RemoveSlot(2));
+    EXPECT_EQ(&list_.Table(), before);
 }
 
 // A reader thread reads its table, then lets go of it, while the window edits the list: an edit
