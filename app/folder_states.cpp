@@ -15,6 +15,9 @@ namespace {
 
 // Slots handed to the drives at a time, so that the first rows are read first.
 constexpr std::size_t kChunk = 256;
+// How long a thread with nothing to do waits for more before it ends: the next pass, or the next
+// chunk of this one, then needs no new thread.
+constexpr std::chrono::seconds kLinger{1};
 
 struct Job {
     std::uint64_t pass = 0;
@@ -58,6 +61,7 @@ StateSource DiskStates() {
 
 struct FolderStates::Shared {
     std::mutex mutex;
+    std::condition_variable work;     // wakes the dispatcher and the drives' idle threads
     std::condition_variable arrived;  // wakes WaitForFirst
     std::function<void()> wake;
     StateSource source;
@@ -135,6 +139,7 @@ struct FolderStates::Shared {
         if (!drive->queued) {
             drive->queued = true;
             line.push_back(drive);
+            work.notify_all();
         }
         StartThreads(self);
     }
@@ -146,11 +151,12 @@ struct FolderStates::Shared {
 };
 
 // Sorts the slots of each pass, and each change, onto their drives. It never touches a drive
-// itself, so it is never held up by one, and it ends when nothing waits to be sorted.
+// itself, so it is never held up by one, and it ends when nothing waits to be sorted for a while.
 void FolderStates::Shared::Dispatch(std::shared_ptr<Shared> self) {
     Shared& s = *self;
     std::unique_lock lock(s.mutex);
-    while (!s.closed && (s.passWaiting || !s.changes.empty())) {
+    const auto waiting = [&] { return s.closed || s.passWaiting || !s.changes.empty(); };
+    while (s.work.wait_for(lock, kLinger, waiting) && !s.closed) {
         std::deque<Job> changes;
         changes.swap(s.changes);
         const bool read = std::exchange(s.passWaiting, false);
@@ -188,11 +194,12 @@ void FolderStates::Shared::Dispatch(std::shared_ptr<Shared> self) {
 }
 
 // Reads the drives in line, one job at a time, each drive to the back of the line while it has
-// more; ends when the line is empty.
+// more; ends when the line stays empty for a while.
 void FolderStates::Shared::Serve(std::shared_ptr<Shared> self) {
     Shared& s = *self;
     std::unique_lock lock(s.mutex);
-    while (!s.closed && !s.line.empty()) {
+    const auto waiting = [&] { return s.closed || !s.line.empty(); };
+    while (s.work.wait_for(lock, kLinger, waiting) && !s.closed) {
         std::shared_ptr<Drive> drive = std::move(s.line.front());
         s.line.pop_front();
         ++s.busy;
@@ -255,6 +262,7 @@ FolderStates::~FolderStates() {
     std::lock_guard lock(shared_->mutex);
     shared_->closed = true;
     shared_->wake = nullptr;
+    shared_->work.notify_all();
     shared_->arrived.notify_all();
 }
 
@@ -278,6 +286,7 @@ void FolderStates::Read(std::shared_ptr<const FolderTable> table, std::size_t co
     std::erase_if(s.drives, [](const auto& named) { return !named.second->queued; });
     s.passWaiting = true;
     s.refused = false;
+    s.work.notify_all();
     s.StartDispatcher(shared_);
     s.StartThreads(shared_);
 }
@@ -295,6 +304,7 @@ void FolderStates::Change(std::size_t slot, std::string path,
     s.changes.push_back(std::move(job));
     ++s.changing;
     s.refused = false;
+    s.work.notify_all();
     s.StartDispatcher(shared_);
     s.StartThreads(shared_);
 }

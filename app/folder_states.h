@@ -41,9 +41,9 @@ public:
     FolderStates(const FolderStates&) = delete;
     FolderStates& operator=(const FolderStates&) = delete;
 
-    // Drives read at once. A drive has a thread while it has work; a thread with none ends. A
-    // thread that cannot be started leaves its drive's folders unknown until the next Read or
-    // Change tries again.
+    // Drives read at once. A drive has a thread while it has work; a thread left without any
+    // ends a moment later. A thread that cannot be started leaves its drive's folders unknown
+    // until the next Read or Change tries again.
     static constexpr std::size_t kDrivesAtOnce = 8;
 
     static constexpr std::size_t kEverySlot = static_cast<std::size_t>(-1);

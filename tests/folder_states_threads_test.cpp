@@ -119,7 +119,7 @@ TEST_F(FolderThreadsTest, NoMoreThanTheBoundOfDrivesAreReadAtOnce) {
     for (const auto& [slot, state] : seen) {
         EXPECT_EQ(state, Named(std::string(table->FolderPath(slot))));
     }
-    // Threads with no drive left to read end.
+    // Threads with no drive left to read end, a moment later.
     EXPECT_TRUE(threads->WaitFor([&] { return threads->live == 0; }));
     std::lock_guard lock(readers->mutex);
     EXPECT_EQ(readers->most, FolderStates::kDrivesAtOnce);
