@@ -16,13 +16,7 @@
 namespace hn {
 namespace {
 
-using test::Collect;
-using test::Gate;
-using test::kPatience;
-using test::Named;
-using test::TableOf;
-using test::TestDrives;
-using test::Wakes;
+using namespace test;  // the tests' drives and their news
 
 // A held thread stays held, as on a drive that never answers: one let go while the process exits
 // would run into its teardown.
