@@ -18,8 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace test;  // the tests' drives and their news
 
-// A held thread stays held, as on a drive that never answers: one let go while the process exits
-// would run into its teardown.
+// A held thread stays held, as on a drive that never answers, until every test has run.
 class FolderStatesTest : public ::testing::Test {
 protected:
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();

@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "app/folder_list.h"
 #include "app/folder_states.h"
@@ -18,8 +17,7 @@ namespace {
 
 using namespace test;  // the tests' drives and their news
 
-// A held thread stays held, as on a drive that never answers: one let go while the process exits
-// would run into its teardown.
+// A held thread stays held, as on a drive that never answers, until every test has run.
 class FolderThreadsTest : public ::testing::Test {
 protected:
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
@@ -48,13 +46,13 @@ struct Threads {
             --self->allowed;
             ++self->live;
             self->most = std::max(self->most, self->live);
-            std::thread([self, run = std::move(run)] {
+            DriveThreads::Get().Start([self, run = std::move(run)] {
                 run();
                 std::lock_guard lock(self->mutex);
                 --self->live;
                 ++self->ended;
                 self->changed.notify_all();
-            }).detach();
+            });
         };
     }
     bool WaitFor(const std::function<bool()>& done) {
