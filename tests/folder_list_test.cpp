@@ -111,7 +111,8 @@ TEST_F(FolderListTest, CheckNewFolderRefusesWhatTheFileCannotHold) {
 
 TEST_F(FolderListTest, CheckNameSpelledSaysWhyANameIsRefused) {
     EXPECT_TRUE(FolderList::CheckNameSpelled(At("Letters")));
-    const std::string cyrillic = At("\u0422\u0430\u0439\u043d\u0438\u043a");
+    // As the window hands it over: UTF-8, not through the code page.
+    const std::string cyrillic = At("") + PathSeparator() + "\u0422\u0430\u0439\u043d\u0438\u043a";
     const Result checked = FolderList::CheckNameSpelled(cyrillic);
     if (!test::OnWindows()) {
         EXPECT_TRUE(checked);
