@@ -228,11 +228,16 @@ void FolderSelect::Create() {
     std::string target = Dir1->folder();
     if (target.empty() || target.back() != '/') target += '/';
     const QString name = XPText201->text();
+    const QString wanted = PathToQt(target) + name;  // as typed, for a refusal to name
     target += PathFromQt(name);
     const char separator = names::NativeSeparators("/").front();  // '\\' on Windows
     if (target.back() != '/' && target.back() != separator) target += '/';
     if (name.isEmpty()) {
         ShowMessage(this, QStringLiteral("Please enter a folder name to create!"));
+        XPText201->setFocus();
+        return;
+    }
+    if (!FolderNameKept(this, wanted)) {
         XPText201->setFocus();
         return;
     }

@@ -7,9 +7,9 @@
 
 namespace hn::ui::native {
 
-std::string BrowseForFolder(QWidget* owner) {
-    return AbsoluteFolderPath(QFileDialog::getExistingDirectory(
-        owner, QStringLiteral("Please select a folder:"), QString(), QFileDialog::ShowDirsOnly));
+QString BrowseForFolder(QWidget* owner) {
+    return QFileDialog::getExistingDirectory(owner, QStringLiteral("Please select a folder:"),
+                                             QString(), QFileDialog::ShowDirsOnly);
 }
 
 bool OpenFolder(QWidget*, const std::string& path) {

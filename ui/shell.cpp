@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <deque>
 
+#include "app/folder_list.h"
 #include "folders/attributes.h"
 #include "ui/look.h"
 #include "ui/native_shell.h"
@@ -80,18 +81,26 @@ QString Confirmation(const QString& question, const std::string& path) {
     return question + QStringLiteral("\r\n\r\n") + PathToQt(path);
 }
 
-std::string AbsoluteFolderPath(const QString& folder) {
-    if (folder.isEmpty()) return {};
-    return PathFromQt(QDir::cleanPath(QDir(folder).absolutePath()));
+QString BrowseForFolder(QWidget* owner) {
+    TestHooks& hooks = Hooks();
+    QString chosen;
+    if (!hooks.enabled) {
+        chosen = native::BrowseForFolder(owner);
+    } else if (!hooks.directories.empty()) {
+        chosen = hooks.directories.front();
+        hooks.directories.pop_front();
+    }
+    if (chosen.isEmpty()) return {};
+    return QDir::cleanPath(QDir(chosen).absolutePath());
 }
 
-std::string BrowseForFolder(QWidget* owner) {
-    TestHooks& hooks = Hooks();
-    if (!hooks.enabled) return native::BrowseForFolder(owner);
-    if (hooks.directories.empty()) return {};
-    const QString chosen = hooks.directories.front();
-    hooks.directories.pop_front();
-    return AbsoluteFolderPath(chosen);
+bool FolderNameKept(QWidget* parent, const QString& folder) {
+    const hn::Result spelled = hn::FolderList::CheckNameSpelled(folder.toStdString());
+    if (!spelled) {
+        ShowMessage(parent,
+                    TextToQt(spelled.reason()) + QStringLiteral("\r\n\r\n") + ShownPath(folder));
+    }
+    return spelled.ok();
 }
 
 bool IsFolder(const std::string& path) {

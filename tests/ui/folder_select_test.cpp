@@ -29,6 +29,7 @@ private Q_SLOTS:
     void targetRules();
     void emptyNameAndNo();
     void refusedNameShowsFailedAndIsListedRed();
+    void nameTheListCannotKeepIsRefused();
     void failedSaveIsShown();
     void createNewFolderFromMainForm();
 };
@@ -223,6 +224,36 @@ void FolderSelectTest::refusedNameShowsFailedAndIsListedRed() {
     QVERIFY(hn::test::StatesShown(form));
     QCOMPARE(form.model()->data(form.model()->index(0, 0), Qt::ForegroundRole).value<QColor>(),
              QColor(192, 0, 0));
+}
+
+// On Windows the list is written in the ANSI code page, which has no Cyrillic under code page
+// 1252: the name is refused before anything is made, and stays in its field to be mended.
+void FolderSelectTest::nameTheListCannotKeepIsRefused() {
+    const unsigned page = hn::test::AnsiCodePage();
+    if (hn::test::OnWindows() && page != 1252) QSKIP("needs code page 1252");
+    UiSandbox box;
+    FolderSelect dialog(box.list);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.Dir1->setPath(Q(box.path())));
+    const QString name = QStringLiteral("\u0422\u0430\u0439\u043d\u0438\u043a");
+    dialog.XPText201->setText(name);
+    testing::setNextAnswer(false);
+    QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
+    QCOMPARE(testing::messages().size(), 1);
+    const QString shown = testing::messages()[0];
+    if (!hn::test::OnWindows()) {  // every name is kept as its bytes
+        QVERIFY(shown.startsWith(QStringLiteral("Create Secret Folder at :-")));
+        return;
+    }
+    QCOMPARE(testing::pendingAnswers(), 1);  // nothing was asked
+    QVERIFY2(shown.contains(QStringLiteral("cannot keep this folder")) &&
+                 shown.endsWith(QDir::toNativeSeparators(Q(box.path()) + QLatin1Char('/') + name)),
+             qPrintable(shown));
+    QVERIFY(!fs::exists(fs::path(box.path()) / name.toStdU16String()));
+    QCOMPARE(box.list.Table().FolderCount(), std::size_t{0});
+    QCOMPARE(dialog.XPText201->text(), name);
+    QCOMPARE(dialog.focusWidget(), dialog.XPText201);
 }
 
 void FolderSelectTest::failedSaveIsShown() {

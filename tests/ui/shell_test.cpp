@@ -75,7 +75,7 @@ void ShellTest::pickerCancelGivesEmpty() {
         title = dialog->windowTitle();
         dialog->reject();
     });
-    QCOMPARE(hn::ui::BrowseForFolder(nullptr), std::string());
+    QCOMPARE(hn::ui::BrowseForFolder(nullptr), QString());
     QCOMPARE(title, QStringLiteral("Please select a folder:"));
 }
 
@@ -84,12 +84,12 @@ void ShellTest::pickedPathHasNoTrailingSeparator() {
     UiSandbox box;
     testing::setNextDirectory(QDir::rootPath());
     // The root keeps its separator.
-    QCOMPARE(hn::ui::BrowseForFolder(nullptr),
+    QCOMPARE(hn::ui::PathFromQt(hn::ui::BrowseForFolder(nullptr)),
              QDir::toNativeSeparators(QDir::rootPath()).toStdString());
     testing::setNextDirectory(QString::fromStdString(box.path() + "/"));
-    QCOMPARE(hn::ui::BrowseForFolder(nullptr), box.path());
+    QCOMPARE(hn::ui::PathFromQt(hn::ui::BrowseForFolder(nullptr)), box.path());
     testing::setNextDirectory(QString());
-    QCOMPARE(hn::ui::BrowseForFolder(nullptr), std::string());
+    QCOMPARE(hn::ui::BrowseForFolder(nullptr), QString());
 }
 
 void ShellTest::confirmationText() {
