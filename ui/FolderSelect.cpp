@@ -1,13 +1,17 @@
 #include "ui/FolderSelect.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "folders/attributes.h"
 #include "ui/folder_names.h"
 #include "ui/shell.h"
 
@@ -48,6 +52,21 @@ private:
 
 QByteArray Bytes(const std::string& text) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The folder the program was started in, unless that is the program's own folder or one the user
+// cannot make folders in, as when a Start-menu shortcut starts it in its install folder or a
+// desktop menu in "/"; then the user's Documents folder, or home where there is none; the root
+// last.
+QStringList StartFolders() {
+    QStringList folders;
+    const QString current = QDir::currentPath();
+    const bool own = QFileInfo(current) == QFileInfo(QCoreApplication::applicationDirPath());
+    if (!own && hn::attr::CanMakeFolderIn(PathFromQt(current))) folders << current;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty()) folders << documents;
+    folders << QDir::homePath() << QDir::rootPath();
+    return folders;
 }
 
 }  // namespace
@@ -171,9 +190,12 @@ FolderSelect::FolderSelect(hn::FolderList& list, QWidget* parent)
     setTabOrder(XPButton203, XPText202);
 
     FillDrives();
-    // The current folder; if it cannot be listed, the home folder, then the root.
-    if (!Dir1->setPath(QDir::currentPath()) && !Dir1->setPath(QDir::homePath())) {
-        Dir1->setPath(QStringLiteral("/"));
+    for (const QString& folder : StartFolders()) {
+        if (Dir1->setPath(folder)) break;
+    }
+    if (const int drive = Drive1->findData(QStorageInfo(Dir1->path()).rootPath()); drive >= 0) {
+        driveIndex_ = drive;
+        Drive1->setCurrentIndex(drive);
     }
     connect(Dir1, &DirList::pathChanged, this, [this] { RememberFolder(); });
     RememberFolder();

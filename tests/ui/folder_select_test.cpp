@@ -1,8 +1,13 @@
 // The new-folder dialog, and Create New Folder from the main window.
+#include <QCoreApplication>
 #include <QDir>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTest>
 #include <filesystem>
 
+#include "folders/attributes.h"
 #include "folders/folder_ops.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/FolderSelect.h"
@@ -25,6 +30,7 @@ private Q_SLOTS:
     void look();
     void dirListShowsAncestorsThenSubfolders();
     void drivesListRootFirst();
+    void startsWhereTheUserCanMakeFolders();
     void createNestedLevelsHiddenWithComment();
     void targetRules();
     void emptyNameAndNo();
@@ -120,6 +126,60 @@ void FolderSelectTest::drivesListRootFirst() {
     QVERIFY(testing::messages()[0].contains(QStringLiteral("cannot be read")));
     QCOMPARE(dialog.Drive1->currentIndex(), previous);
     QCOMPARE(dialog.Dir1->path(), before);
+}
+
+// Started from a menu, the program's folder is its install folder, or "/": no place to make a
+// folder in. Then Documents, or home where there is none.
+void FolderSelectTest::startsWhereTheUserCanMakeFolders() {
+    UiSandbox box;
+    fs::create_directories(box.path("home/work"));
+    fs::create_directories(box.path("locked"));
+    fs::permissions(box.path("locked"),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    // POSIX only: Windows takes its Documents and home from the user's profile.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(box.path("home")));
+    const QString previous = QDir::currentPath();
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(previous);
+        qputenv("HOME", home);
+        fs::permissions(box.path("locked"), fs::perms::owner_all, fs::perm_options::add);
+    });
+    struct Case {
+        QString current;
+        bool documents;  // the user has a Documents folder
+        QString start;   // empty: Documents, or home where there is none
+    };
+    const QString program = QCoreApplication::applicationDirPath();
+    const QString work = Q(box.path("home/work"));
+    const Case cases[] = {
+        {work, true, work},
+        {program, true, {}},
+        {program, false, {}},
+        {Q(box.path("locked")), true, {}},
+    };
+    for (const Case& c : cases) {
+        const bool lockedOpen = c.current.endsWith(QLatin1String("locked")) &&
+                                hn::attr::CanMakeFolderIn(box.path("locked"));
+        if (lockedOpen) continue;  // root, or Wine, may make folders anywhere
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!hn::test::OnWindows()) {
+            QVERIFY2(documents.startsWith(Q(box.path("home/"))), qPrintable(documents));
+            if (c.documents) fs::create_directories(documents.toStdString());
+            if (!c.documents) fs::remove_all(documents.toStdString());
+        }
+        const bool hasDocuments = QDir(documents).exists();
+        QDir::setCurrent(c.current);
+        FolderSelect dialog(box.list);
+        QDir::setCurrent(previous);
+        const QString expected = !c.start.isEmpty() ? c.start
+                                 : hasDocuments     ? documents
+                                                    : QDir::homePath();
+        QCOMPARE(QDir::cleanPath(dialog.Dir1->path()), QDir::cleanPath(expected));
+        QCOMPARE(dialog.Drive1->currentData().toString(), QStorageInfo(expected).rootPath());
+    }
 }
 
 void FolderSelectTest::createNestedLevelsHiddenWithComment() {
