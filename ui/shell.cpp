@@ -36,6 +36,7 @@ QString ForDisplay(const QString& text) {
 }
 
 int RunBox(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons) {
+    UseProgramFonts();  // also for a box shown before any window
     QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kAppTitle), ForDisplay(text), buttons,
                     parent);
     box.setTextFormat(Qt::PlainText);
