@@ -296,20 +296,14 @@ void FolderSelectTest::nameTheListCannotKeepIsRefused() {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(dialog.Dir1->setPath(Q(box.path())));
-    const QString name = QStringLiteral("\u0422\u0430\u0439\u043d\u0438\u043a");
+    const QString name = hn::test::NameOutsideTheCodePage();
     dialog.XPText201->setText(name);
     testing::setNextAnswer(false);
     QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
-    QCOMPARE(testing::messages().size(), 1);
-    const QString shown = testing::messages()[0];
-    if (!hn::test::OnWindows()) {  // every name is kept as its bytes
-        QVERIFY(shown.startsWith(QStringLiteral("Create Secret Folder at :-")));
-        return;
-    }
-    QCOMPARE(testing::pendingAnswers(), 1);  // nothing was asked
-    QVERIFY2(shown.contains(QStringLiteral("cannot keep this folder")) &&
-                 shown.endsWith(QDir::toNativeSeparators(Q(box.path()) + QLatin1Char('/') + name)),
-             qPrintable(shown));
+    const QString problem =
+        hn::test::CodePageRefusalProblem(Q(box.path()) + QLatin1Char('/') + name);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    if (!hn::test::OnWindows()) return;
     QVERIFY(!fs::exists(fs::path(box.path()) / name.toStdU16String()));
     QCOMPARE(box.list.Table().FolderCount(), std::size_t{0});
     QCOMPARE(dialog.XPText201->text(), name);

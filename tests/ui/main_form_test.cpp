@@ -284,24 +284,15 @@ void MainFormTest::addRefusesANameTheListCannotKeep() {
     const unsigned page = hn::test::AnsiCodePage();
     if (hn::test::OnWindows() && page != 1252) QSKIP("needs code page 1252");
     UiSandbox box;
-    const QString name = QStringLiteral("\u0422\u0430\u0439\u043d\u0438\u043a");
+    const QString name = hn::test::NameOutsideTheCodePage();
     fs::create_directory(fs::path(box.path()) / name.toStdU16String());
     MainForm form(box.list);
     const QString picked = QDir::cleanPath(Q(box.path()) + QLatin1Char('/') + name);
     testing::setNextDirectory(picked);
     testing::setNextAnswer(false);
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
-    QCOMPARE(testing::messages().size(), 1);
-    const QString shown = testing::messages()[0];
-    if (!hn::test::OnWindows()) {  // every name is kept as its bytes
-        QVERIFY(shown.startsWith(QStringLiteral("Create Secret Folder at :-")));
-        return;
-    }
-    QCOMPARE(testing::pendingAnswers(), 1);  // nothing was asked
-    QVERIFY2(shown.contains(QStringLiteral("cannot keep this folder")) &&
-                 shown.contains(QStringLiteral("code page 1252")) &&
-                 shown.endsWith(QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(picked)),
-             qPrintable(shown));
+    const QString problem = hn::test::CodePageRefusalProblem(picked);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(form.model()->rowCount(), 0);
     QCOMPARE(ReadFile(box.list.DataFile()), std::string());
 }
