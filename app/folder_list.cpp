@@ -1,4 +1,5 @@
 #include "app/folder_list.h"
+#include "app/recent_cleaning.h"
 
 #include <atomic>
 
@@ -89,6 +90,7 @@ AddOutcome FolderList::CreateHiddenFolder(const std::string& path, const std::st
 
 AddOutcome FolderList::AddAndSave(const std::string& path, const std::string& comment,
                                   AddOutcome outcome) {
+    if (outcome.made && outcome.hidden) ForgetRecentLater(path);
     outcome.added = Edit().Append(path, comment);
     outcome.saved = Save();
     return outcome;
@@ -96,7 +98,11 @@ AddOutcome FolderList::AddAndSave(const std::string& path, const std::string& co
 
 Result FolderList::MakeVisible(const std::string& path) { return MakeFolderVisible(path); }
 
-Result FolderList::MakeInvisible(const std::string& path) { return MakeFolderInvisible(path); }
+Result FolderList::MakeInvisible(const std::string& path) {
+    Result hidden = MakeFolderInvisible(path);
+    if (hidden) ForgetRecentLater(path);
+    return hidden;
+}
 
 Result FolderList::RemoveSlot(std::size_t slot) {
     if (slot == 0 || slot > table_->FolderCount()) {

@@ -109,7 +109,8 @@ for name, (real, cpu, _) in sorted(runs.items(), key=lambda run: order(run[0], p
           f"  best {best_ratio:6.2f}x real{verdict}")
 # Benchmarks that time their floor within each iteration and report it in counters: the floor.
 # Their ratio is the median of each repetition's own, so it need not be the medians' quotient.
-floors = {"Hide": "read + append + fsync + setxattr", "HideDeep": "the same hide 1 level deep"}
+floors = {"Hide": "read + append + fsync + setxattr", "HideDeep": "the same hide 1 level deep",
+          "ForgetRecent": "reading the xbel and 10,000 thumbnails once"}
 for name, b in sorted(counted.items(), key=lambda run: order(run[0], floors)):
     floor, ratio, target = floors.get(name.partition("/")[0], "floor"), b["ratio"], b["target"]
     print(f"ratio {name:<24} median {b['real_time']:.0f} {b['time_unit']}, {floor} "

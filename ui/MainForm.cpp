@@ -106,16 +106,13 @@ MainForm::MainForm(hn::FolderList& list, hn::StateSource states, FirstRead first
     setTabOrder(XPButton204, XPButton206);
     setTabOrder(XPButton206, XPButton207);
 
-    connect(XPLV1, &QTableView::clicked, this, &MainForm::ItemClicked);
-    // The current row is always the selected one, however it moved (arrows, or the first row
-    // when the list takes the focus), and the item buttons follow it as they follow a click.
+    // The item buttons follow the row chosen by a click, the arrows or Space; the current row
+    // alone (where the list takes the focus, say) is no choice.
+    connect(XPLV1, &QTableView::clicked, this, &MainForm::FollowSelection);
     connect(XPLV1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (!current.isValid()) return;
-                XPLV1->selectionModel()->select(
-                    current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                ItemClicked(current);
-            });
+            &MainForm::FollowSelection);
+    connect(XPLV1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainForm::FollowSelection);
     connect(XPButton201, &QPushButton::clicked, this, &MainForm::AddExistingFolder);
     connect(XPButton202, &QPushButton::clicked, this, &MainForm::CreateNewFolder);
     connect(XPButton203, &QPushButton::clicked, this, &MainForm::MakeVisible);
@@ -186,15 +183,32 @@ int MainForm::SelectedRow() const {
     return current.row() + 1;
 }
 
-void MainForm::ItemClicked(const QModelIndex& index) {
-    if (!index.isValid()) return;
-    EnableItemButtons(!model_->RowText(index.row() + 1).empty());
-}
-
 void MainForm::EnableItemButtons(bool enable) {
     for (QPushButton* b : {XPButton203, XPButton207, XPButton204, XPButton206}) {
         b->setEnabled(enable);
     }
+}
+
+void MainForm::FollowSelection() {
+    const int row = SelectedRow();
+    EnableItemButtons(row > 0 && !model_->RowText(row).empty());
+}
+
+bool MainForm::ItemButtonFocused() const {
+    const QWidget* focus = focusWidget();
+    return focus == XPButton203 || focus == XPButton207 || focus == XPButton204 ||
+           focus == XPButton206;
+}
+
+void MainForm::FocusListAt(int row) {
+    // Not on to Close, which follows the disabled button: a second Space would end the program.
+    // No row stays chosen (after No, too), so that Space chooses it again.
+    XPLV1->selectionModel()->clearSelection();
+    if (const int rows = model_->rowCount(); rows > 0) {
+        XPLV1->selectionModel()->setCurrentIndex(model_->index(std::clamp(row, 1, rows) - 1, 0),
+                                                 QItemSelectionModel::NoUpdate);
+    }
+    XPLV1->setFocus(Qt::OtherFocusReason);
 }
 
 void MainForm::Report(const hn::Result& result) {
@@ -259,18 +273,20 @@ void MainForm::MakeInvisible() {
 void MainForm::SetSelectedState(const QString& question,
                                 hn::Result (*change)(const std::string& path)) {
     const int row = SelectedRow();
+    const bool fromButton = ItemButtonFocused();
     const std::string path = row > 0 ? model_->RowText(row) : std::string();
     // A refused change leaves the folder as it was; the row then shows its true state.
     const bool confirmed = row > 0 && AskYesNo(this, Confirmation(question, path));
     EnableItemButtons(false);
     if (!confirmed) {
         PopListview();
-        return;
+    } else {
+        // Only this folder's drive is asked; the window stays live while it answers. The rebuild
+        // loses the selection, as after every command.
+        model_->Rebuild(list_);
+        states_->Change(row, path, change);
     }
-    // Only this folder's drive is asked; the window stays live while it answers. The rebuild loses
-    // the selection, as after every command.
-    model_->Rebuild(list_);
-    states_->Change(row, path, change);
+    if (fromButton) FocusListAt(row);
 }
 
 void MainForm::OpenSelected() {
@@ -287,6 +303,7 @@ void MainForm::OpenSelected() {
 
 void MainForm::RemoveFromList() {
     const int row = SelectedRow();
+    const bool fromButton = ItemButtonFocused();
     if (row > 0) {
         const std::string path = model_->RowText(row);
         if (AskYesNo(this,
@@ -298,6 +315,7 @@ void MainForm::RemoveFromList() {
         }
     }
     EnableItemButtons(false);
+    if (fromButton) FocusListAt(row);  // the row that took its place
 }
 
 void MainForm::CloseProgram() {

@@ -56,10 +56,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void ItemClicked(const QModelIndex& index);
     // Rows that fit in XPLV1.
     std::size_t RowsOnScreen() const;
     void EnableItemButtons(bool enable);
+    // The item buttons as the selected row allows: enabled only for a chosen row with a path.
+    void FollowSelection();
+    bool ItemButtonFocused() const;
+    // Gives XPLV1 the keyboard at `row`, or at the last row where fewer are left; selects nothing.
+    void FocusListAt(int row);
     // Reports a failed save and shows the table as it is; reloads after a good one.
     void ShowSaved(const hn::Result& saved);
 

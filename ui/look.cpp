@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <cmath>
 
+#include "ui/caption_fit.h"
+#include "ui/focus_mark.h"
 #include "ui/icon_source.h"
 
 namespace hn::ui {
@@ -98,6 +100,8 @@ void ApplyWindowLook(QWidget* window, int clientWidthTw, int clientHeightTw) {
     window->setAutoFillBackground(true);
     window->setFont(NamedFont(QStringLiteral("MS Sans Serif"), 8));
     window->setFixedSize(Tw(clientWidthTw), Tw(clientHeightTw));
+    ShowFocusMarks(window);
+    FitCaptionsWhenPolished(window);
 }
 
 void CentreOnScreen(QWidget* window) {
@@ -161,12 +165,14 @@ protected:
         }
         QColor border = enabled ? QColor(0, 60, 116) : QColor(201, 199, 186);
         if (enabled && underMouse()) border = QColor(248, 179, 48);
-        painter.setPen(QPen(border, hasFocus() && enabled ? 1.6 : 1.0));
+        painter.setPen(QPen(border, 1.0));  // the focus is marked over the button
         painter.setBrush(face);
         painter.drawRoundedRect(box, 3, 3);
         painter.setPen(enabled ? QColor(0, 0, 0) : QColor(161, 161, 146));
         if (!icon().isNull()) {
-            const QSize size = iconSize();
+            // Inside the focus mark, which would otherwise lie over a small button's icon.
+            const int room = std::max(0, std::min(width(), height()) - 2 * (1 + kFocusMarkWidth));
+            const QSize size = iconSize().boundedTo(QSize(room, room));
             const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2),
                                size);
             icon().paint(&painter, target, Qt::AlignCenter,

@@ -4,12 +4,13 @@
 #include <QUrl>
 
 #include "ui/native_shell.h"
+#include "ui/shell.h"
 
 namespace hn::ui::native {
 
 QString BrowseForFolder(QWidget* owner) {
     return QFileDialog::getExistingDirectory(owner, QStringLiteral("Please select a folder:"),
-                                             QString(), QFileDialog::ShowDirsOnly);
+                                             PickerStartFolder(), QFileDialog::ShowDirsOnly);
 }
 
 bool OpenFolder(QWidget*, const std::string& path) {

@@ -1,5 +1,6 @@
 #include "ui/program.h"
 
+#include "app/recent_cleaning.h"
 #include "settings/password.h"
 #include "ui/MainForm.h"
 #include "ui/Password_Form.h"
@@ -60,6 +61,7 @@ void Program::PrepareMainForm() {
 void Program::ShowMainForm() {
     if (!main_) main_ = std::make_unique<MainForm>(list_);
     main_->ShowCentred();
+    hn::StartRecentCleaning(list_.Shared());
 }
 
 void Program::BringToFront() { ui::BringToFront({main_.get(), password_.get()}); }

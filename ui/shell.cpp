@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <deque>
 
 #include "app/folder_list.h"
@@ -19,6 +21,7 @@ struct TestHooks {
     std::deque<QString> directories;
     QStringList messages;
     QStringList unexpected;
+    QStringList pickerStarts;
     std::vector<std::string> opened;
     bool openFails = false;
 };
@@ -87,9 +90,12 @@ QString BrowseForFolder(QWidget* owner) {
     QString chosen;
     if (!hooks.enabled) {
         chosen = native::BrowseForFolder(owner);
-    } else if (!hooks.directories.empty()) {
-        chosen = hooks.directories.front();
-        hooks.directories.pop_front();
+    } else {
+        hooks.pickerStarts << PickerStartFolder();
+        if (!hooks.directories.empty()) {
+            chosen = hooks.directories.front();
+            hooks.directories.pop_front();
+        }
     }
     if (chosen.isEmpty()) return {};
     return QDir::cleanPath(QDir(chosen).absolutePath());
@@ -102,6 +108,12 @@ bool FolderNameKept(QWidget* parent, const QString& folder) {
                     TextToQt(spelled.reason()) + QStringLiteral("\r\n\r\n") + ShownPath(folder));
     }
     return spelled.ok();
+}
+
+QString PickerStartFolder() {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return desktop;
+    return QDir::homePath();
 }
 
 bool IsFolder(const std::string& path) {
@@ -137,6 +149,7 @@ void setNextDirectory(const QString& directory) { Hooks().directories.push_back(
 void setOpenFails(bool fails) { Hooks().openFails = fails; }
 QStringList messages() { return Hooks().messages; }
 QStringList unexpected() { return Hooks().unexpected; }
+QStringList pickerStarts() { return Hooks().pickerStarts; }
 std::vector<std::string> opened() { return Hooks().opened; }
 int pendingAnswers() { return static_cast<int>(Hooks().answers.size()); }
 

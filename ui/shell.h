@@ -28,6 +28,8 @@ QString BrowseForFolder(QWidget* owner);
 // True when the folder list can keep `folder` (as Qt names it) under its own name; otherwise says
 // why over `parent`, naming the folder.
 bool FolderNameKept(QWidget* parent, const QString& folder);
+// Where the picker starts: the user's desktop folder, or home where there is none.
+QString PickerStartFolder();
 // True when `path` (its exact bytes) names an existing directory, or a link to one.
 bool IsFolder(const std::string& path);
 // Shows an existing directory in the desktop's file manager, over `owner`. Anything else (a file, a
@@ -51,8 +53,8 @@ std::string PasswordFromQt(const QString& text);
 
 // Test hooks. After Enable(), no box, picker or file manager is shown: each message is recorded,
 // each question takes the next queued answer (No when none is queued, and that is recorded as
-// unexpected), each picker takes the next queued directory (cancel when none), and each open
-// action is recorded instead of being handed to the desktop.
+// unexpected), each picker records where it starts and takes the next queued directory (cancel when
+// none), and each open action is recorded instead of being handed to the desktop.
 namespace testing {
 void Enable();
 void Disable();  // back to real boxes, picker and desktop
@@ -62,6 +64,7 @@ void setNextDirectory(const QString& directory);
 void setOpenFails(bool fails);      // the desktop has no file manager to hand folders to
 QStringList messages();             // every message and question shown, in order
 QStringList unexpected();           // questions asked with no queued answer
+QStringList pickerStarts();         // the folder each picker started in, in order
 std::vector<std::string> opened();  // paths handed to the desktop's open action
 int pendingAnswers();
 }  // namespace testing

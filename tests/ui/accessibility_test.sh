@@ -126,8 +126,8 @@ window "Enter Password" >/dev/null || fail "the password window did not open"
 expect_tree "dialog: Enter Password" "password text: Enter Password" "push button: OK"
 typed nook && keys Return
 window Hidenooks >/dev/null || fail "the main window did not open again"
-# Close, the list (Home selects its first row), Create New Folder, Open Folder.
-sleep 0.5 && keys Tab Tab Home Tab Tab space
+# Close, the list (Space chooses its first row), Create New Folder, Open Folder.
+sleep 0.5 && keys Tab Tab space Tab Tab space
 window Shadecase >/dev/null || fail "no message when no file manager could be started"
 expect_tree "alert: Shadecase" \
     "label: No file manager could be started to show the folder below.\n\n$sandbox/top/alpha"
@@ -148,7 +148,7 @@ pid=$!
 window "Enter Password" >/dev/null && typed nook && keys Return
 window Hidenooks >/dev/null || fail "the main window did not open a third time"
 expect_tree 'table cell: '"$sandbox"'/top/nook\xFF'
-sleep 0.5 && keys Tab Tab Home Tab Tab space
+sleep 0.5 && keys Tab Tab space Tab Tab space
 for _ in $(seq 50); do [ -s "$sandbox/opened" ] && break; sleep 0.1; done
 opened=$(cat "$sandbox/opened" 2>/dev/null)
 [ "$opened" = "file://$sandbox/top/nook%FF" ] || fail "Open Folder handed over \"$opened\""

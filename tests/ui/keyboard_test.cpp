@@ -76,6 +76,7 @@ private Q_SLOTS:
     void passwordWindowTakesTheKeyboard();
     void wholeFlow();
     void listKeys();
+    void commandsLeaveTheKeyboardOnTheList();
 };
 
 void KeyboardTest::passwordWindowTakesTheKeyboard() {
@@ -156,8 +157,9 @@ void KeyboardTest::wholeFlow() {
     QVERIFY(Checked(*main, 1));
     QCOMPARE(DosAttrib(folder), std::string("0x6"));
 
-    // Make it visible: select the row with the arrows, then the button.
+    // Make it visible: choose the row with Space, then the button.
     QVERIFY(TabTo(main->XPLV1));
+    Press(Qt::Key_Space);
     QCOMPARE(main->SelectedRow(), 1);
     QVERIFY(ItemButtonsEnabled(*main));
     QVERIFY(TabTo(main->XPButton203));
@@ -170,8 +172,9 @@ void KeyboardTest::wholeFlow() {
     QCOMPARE(DosAttrib(folder), std::string());
     QVERIFY(!ItemButtonsEnabled(*main));
 
-    // Remove it from the list.
-    QVERIFY(TabTo(main->XPLV1));
+    // Remove it from the list: the keyboard is still on its row.
+    QCOMPARE(Focus(), main->XPLV1);
+    Press(Qt::Key_Space);
     QVERIFY(ItemButtonsEnabled(*main));
     QVERIFY(TabTo(main->XPButton206));
     testing::setNextAnswer(true);
@@ -179,6 +182,7 @@ void KeyboardTest::wholeFlow() {
     QCOMPARE(main->model()->rowCount(), 0);
     QCOMPARE(ReadFile(box.list.DataFile()), std::string());
     QVERIFY(fs::is_directory(folder));  // only taken off the list
+    QCOMPARE(Focus(), main->XPLV1);
     QVERIFY(testing::unexpected().isEmpty());
     QCOMPARE(testing::pendingAnswers(), 0);
 }
@@ -194,9 +198,13 @@ void KeyboardTest::listKeys() {
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QVERIFY(!ItemButtonsEnabled(form));
 
-    // Entering the list selects its first row; the arrows move the selection, and the item
-    // buttons follow it.
+    // Entering the list makes its first row current but chooses none; Space and the arrows
+    // choose, and the item buttons follow the choice.
     QVERIFY(TabTo(form.XPLV1));
+    QCOMPARE(form.XPLV1->currentIndex().row(), 0);
+    QCOMPARE(form.SelectedRow(), 0);
+    QVERIFY(!ItemButtonsEnabled(form));
+    Press(Qt::Key_Space);
     QCOMPARE(form.SelectedRow(), 1);
     QVERIFY(ItemButtonsEnabled(form));
     struct Step {
@@ -225,14 +233,66 @@ void KeyboardTest::listKeys() {
     QCOMPARE(form.SelectedRow(), 2);
     QVERIFY(!ItemButtonsEnabled(form));
 
-    // Tab leaves the list, Shift+Tab comes back and leaves it the other way.
+    // Tab leaves the list, Shift+Tab comes back to the same row and leaves it the other way.
     Press(Qt::Key_Tab);
     QCOMPARE(Focus(), form.XPButton202);
     Press(Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(Focus(), form.XPLV1);
+    QCOMPARE(form.SelectedRow(), 2);
     Press(Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(Focus(), form.XPButton2010);
     QVERIFY(testing::messages().isEmpty());
+}
+
+void KeyboardTest::commandsLeaveTheKeyboardOnTheList() {
+    // The command's button is disabled by the command: the keyboard goes to the list, on the same
+    // row or the one that took its place, with no row chosen; never on to Close.
+    struct Case {
+        const char* what;
+        QPushButton* MainForm::*button;
+        int row;
+        bool yes;
+        int rowsAfter;
+        int currentAfter;
+    };
+    const Case cases[] = {
+        {"visible", &MainForm::XPButton203, 2, true, 3, 2},
+        {"invisible, no", &MainForm::XPButton207, 3, false, 3, 3},
+        {"remove the middle row", &MainForm::XPButton206, 2, true, 2, 2},
+        {"remove the last row", &MainForm::XPButton206, 3, true, 2, 2},
+        {"remove, no", &MainForm::XPButton206, 1, false, 3, 1},
+    };
+    for (const Case& c : cases) {
+        UiSandbox box;
+        std::string lines;
+        for (const char* name : {"a", "b", "c"}) {
+            fs::create_directory(box.path(name));
+            lines += box.path(name) + "\r\n" + name + "\r\n";
+        }
+        WriteFile(box.list.DataFile(), lines);
+        MainForm form(box.list);
+        form.ShowCentred();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(TabTo(form.XPLV1));
+        Press(Qt::Key_Space);
+        for (int row = 1; row < c.row; ++row) Press(Qt::Key_Down);
+        QCOMPARE(form.SelectedRow(), c.row);
+        QPushButton* button = form.*c.button;
+        QVERIFY(TabTo(button));
+        testing::setNextAnswer(c.yes);
+        Press(Qt::Key_Space);
+        QVERIFY(hn::test::StatesShown(form));
+        QVERIFY2(Focus() == form.XPLV1, c.what);
+        QCOMPARE(form.model()->rowCount(), c.rowsAfter);
+        QCOMPARE(form.XPLV1->currentIndex().row() + 1, c.currentAfter);
+        QCOMPARE(form.SelectedRow(), 0);
+        QVERIFY2(!ItemButtonsEnabled(form), c.what);
+        // Space chooses that row again, for the next command.
+        Press(Qt::Key_Space);
+        QCOMPARE(form.SelectedRow(), c.currentAfter);
+        QVERIFY(ItemButtonsEnabled(form));
+        QCOMPARE(testing::pendingAnswers(), 0);
+    }
 }
 
 QTEST_MAIN(KeyboardTest)

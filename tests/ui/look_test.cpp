@@ -15,13 +15,12 @@
 #include <memory>
 
 #include "folders/folder_ops.h"
-#include "tests/ui/ui_test_support.h"
-#include "ui/FolderSelect.h"
-#include "ui/GetCommentsForm.h"
-#include "ui/MainForm.h"
-#include "ui/Password_Form.h"
-#include "ui/SetPassword.h"
+#include "tests/ui/look_support.h"
 
+using hn::test::AllWindows;
+using hn::test::AppPalette;
+using hn::test::Contrast;
+using hn::test::DarkPalette;
 using hn::test::UiSandbox;
 using hn::test::WhenShown;
 using hn::test::WriteFile;
@@ -30,20 +29,6 @@ namespace testing = hn::ui::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-double Luminance(QColor colour) {
-    const auto linear = [](int value) {
-        const double v = value / 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green()) +
-           0.0722 * linear(colour.blue());
-}
-
-double Contrast(QColor a, QColor b) {
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // The colours painted in `area`: the most common one is the background, and the text is the one
 // that stands out most from it.
@@ -76,36 +61,6 @@ QRect AreaIn(const QWidget* window, const QWidget* widget) {
     return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
 }
 
-QPalette DarkPalette() {
-    QPalette dark;
-    const QColor window(53, 53, 53), base(35, 35, 35), text(240, 240, 240);
-    for (const auto role : {QPalette::Window, QPalette::Button, QPalette::AlternateBase,
-                            QPalette::ToolTipBase, QPalette::Light, QPalette::Midlight}) {
-        dark.setColor(QPalette::All, role, window);
-    }
-    dark.setColor(QPalette::All, QPalette::Base, base);
-    for (const auto role :
-         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText,
-          QPalette::HighlightedText, QPalette::BrightText}) {
-        dark.setColor(QPalette::All, role, text);
-    }
-    dark.setColor(QPalette::All, QPalette::Highlight, QColor(42, 130, 218));
-    dark.setColor(QPalette::All, QPalette::PlaceholderText, QColor(160, 160, 160));
-    return dark;
-}
-
-// Sets the application's palette for one scope.
-class AppPalette {
-public:
-    explicit AppPalette(const QPalette& palette) : previous_(QApplication::palette()) {
-        QApplication::setPalette(palette);
-    }
-    ~AppPalette() { QApplication::setPalette(previous_); }
-
-private:
-    QPalette previous_;
-};
-
 // A style that puts its own icons on dialog buttons, as some desktops' styles do.
 class ButtonIconStyle : public QProxyStyle {
 public:
@@ -132,25 +87,6 @@ public:
 private:
     QString previous_;
 };
-
-// Every window of the program, built on the sandbox; a missing folder makes a red row.
-std::vector<std::unique_ptr<QWidget>> AllWindows(UiSandbox& box) {
-    fs::create_directory(box.path("kept"));
-    WriteFile(box.list.DataFile(),
-              box.path("kept") + "\r\nhere\r\n" + box.path("gone") + "\r\nmissing\r\n");
-    std::vector<std::unique_ptr<QWidget>> windows;
-    windows.push_back(std::make_unique<hn::ui::Password_Form>());
-    windows.push_back(std::make_unique<hn::ui::SetPassword>());
-    windows.push_back(std::make_unique<MainForm>(box.list));
-    windows.push_back(std::make_unique<hn::ui::FolderSelect>(box.list));
-    windows.push_back(std::make_unique<hn::ui::GetCommentsForm>());
-    for (const auto& window : windows) {
-        for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
-            field->setText(QStringLiteral("Letters"));
-        }
-    }
-    return windows;
-}
 
 QString NameOf(QObject* object) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);

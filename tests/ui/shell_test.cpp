@@ -2,9 +2,12 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
+#include <filesystem>
 
 #include "tests/ui/ui_test_support.h"
 #include "ui/shell.h"
@@ -39,6 +42,7 @@ private Q_SLOTS:
     void messageBoxHasOnlyOk();
     void pickerCancelGivesEmpty();
     void pickedPathHasNoTrailingSeparator();
+    void pickerStartsOnTheDesktop();
     void confirmationText();
 };
 
@@ -90,6 +94,43 @@ void ShellTest::pickedPathHasNoTrailingSeparator() {
     QCOMPARE(hn::ui::PathFromQt(hn::ui::BrowseForFolder(nullptr)), box.path());
     testing::setNextDirectory(QString());
     QCOMPARE(hn::ui::BrowseForFolder(nullptr), QString());
+}
+
+void ShellTest::pickerStartsOnTheDesktop() {
+    testing::Enable();
+    UiSandbox box;
+    // The desktop folder as the user's folder list names it (XDG_CONFIG_HOME is the sandbox's).
+    const std::string desktop = box.path("My Desktop");
+    std::filesystem::create_directories(box.path("config"));
+    hn::test::WriteFile(box.path("config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"" + desktop + "\"\n");
+    const QString named = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const bool ownDesktop = named == hn::test::Q(desktop);
+    if (ownDesktop) {
+        std::filesystem::create_directory(desktop);
+    } else {
+        QVERIFY2(QFileInfo(named).isDir(), qPrintable(named));  // Windows: the user's own
+    }
+
+    QCOMPARE(hn::ui::BrowseForFolder(nullptr), QString());  // cancelled
+    QCOMPARE(testing::pickerStarts(), QStringList{named});
+    if (!hn::test::OnWindows()) {
+        // Qt's own picker opens there.
+        testing::Disable();
+        QString shown;
+        WhenShown<QFileDialog>([&shown](QFileDialog* dialog) {
+            shown = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        (void)hn::ui::BrowseForFolder(nullptr);
+        testing::Enable();
+        QCOMPARE(shown, named);
+    }
+    if (!ownDesktop) return;
+
+    // Without a desktop folder: home.
+    std::filesystem::remove(desktop);
+    (void)hn::ui::BrowseForFolder(nullptr);
+    QCOMPARE(testing::pickerStarts(), QStringList({named, QDir::homePath()}));
 }
 
 void ShellTest::confirmationText() {

@@ -139,6 +139,22 @@ mount_drive() {
     return 1
 }
 
+# A first start of program $1 that stores the viewer password "nook" and reaches the main window,
+# which is then closed.
+first_start() {
+    xdotool mousemove 0 0
+    "$1" >/dev/null 2>&1 &
+    pid=$!
+    window Shadecase >/dev/null && keys Return
+    window "Set Passwords" >/dev/null && typed nook && keys Tab && typed NOOK && keys Tab space
+    window Shadecase >/dev/null && sleep 0.3 && keys Return
+    sleep 0.5 && keys Tab space
+    window Hidenooks >/dev/null
+    local reached=$?
+    stop_program
+    return "$reached"
+}
+
 # Starts the program on the password window, with $target visible again.
 start_program() {
     mark_visible "$target" && rm -f "$sandbox/local/.hidden"
@@ -159,9 +175,9 @@ close_centre() {
     return 1
 }
 
-# From the main window as it opens: the list (Tab Tab from Add Existing Folder), its first row,
-# then Tab to Make Folder Invisible and press it; the program asks.
+# From the main window as it opens: the list (Tab Tab from Add Existing Folder), Space to choose
+# its first row, then Tab to Make Folder Invisible and press it; the program asks.
 ask_to_hide_first_row() {
-    keys Tab Tab Home Tab Tab Tab Tab space
+    keys Tab Tab space Tab Tab Tab Tab space
     window Shadecase >/dev/null
 }

@@ -26,16 +26,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-# A first start stores the viewer password.
-xdotool mousemove 0 0
-"$program" >/dev/null 2>&1 &
-pid=$!
-window Shadecase >/dev/null && keys Return
-window "Set Passwords" >/dev/null && typed nook && keys Tab && typed NOOK && keys Tab space
-window Shadecase >/dev/null && sleep 0.3 && keys Return
-sleep 0.5 && keys Tab space
-window Hidenooks >/dev/null || { fail "the first start did not reach the main window" && exit 1; }
-stop_program
+first_start "$program" || { fail "the first start did not reach the main window" && exit 1; }
 
 make_folders
 mount_drive || { fail "no slow drive" && exit 1; }
