@@ -75,25 +75,29 @@ Result FolderList::CheckNameSpelled(const std::string& utf8Path) {
 
 AddOutcome FolderList::AddExistingFolder(const std::string& path,
                                          const std::function<std::string()>& askComment) {
-    AddOutcome outcome;
-    outcome.hidden = MakeHiddenFolder(path).hidden;
-    return AddAndSave(path, askComment(), std::move(outcome));
+    AddOutcome outcome = MakeHidden(path);
+    outcome.made = Result::Ok();
+    return AddMade(path, askComment(), std::move(outcome));
 }
 
 AddOutcome FolderList::CreateHiddenFolder(const std::string& path, const std::string& comment) {
+    return AddMade(path, comment, MakeHidden(path));
+}
+
+AddOutcome FolderList::MakeHidden(const std::string& path) {
     MadeFolder made = MakeHiddenFolder(path);
     AddOutcome outcome;
     outcome.made = std::move(made.made);
     outcome.hidden = std::move(made.hidden);
-    return AddAndSave(path, comment, std::move(outcome));
+    return outcome;
 }
 
-AddOutcome FolderList::AddAndSave(const std::string& path, const std::string& comment,
-                                  AddOutcome outcome) {
-    if (outcome.made && outcome.hidden) ForgetRecentLater(path);
-    outcome.added = Edit().Append(path, comment);
-    outcome.saved = Save();
-    return outcome;
+AddOutcome FolderList::AddMade(const std::string& path, const std::string& comment,
+                               AddOutcome made) {
+    if (made.made && made.hidden) ForgetRecentLater(path);
+    made.added = Edit().Append(path, comment);
+    made.saved = Save();
+    return made;
 }
 
 Result FolderList::MakeVisible(const std::string& path) { return MakeFolderVisible(path); }

@@ -61,6 +61,11 @@ public:
     // Create in Select Folder, once confirmed: makes every level and hides the last, then appends
     // the entry and saves, whether or not the folder could be made.
     AddOutcome CreateHiddenFolder(const std::string& path, const std::string& comment);
+    // Both in two halves, for a window that waits on no drive: the folder made (every missing
+    // level) and hidden, which may be done on any thread; then, on the list's own thread, the
+    // entry appended and saved, whatever the first half made of it.
+    static AddOutcome MakeHidden(const std::string& path);
+    AddOutcome AddMade(const std::string& path, const std::string& comment, AddOutcome made);
     // Reveal or hide the folder of a listed path; the list itself does not change.
     static Result MakeVisible(const std::string& path);
     static Result MakeInvisible(const std::string& path);
@@ -69,8 +74,6 @@ public:
     Result RemoveSlot(std::size_t slot);
 
 private:
-    AddOutcome AddAndSave(const std::string& path, const std::string& comment, AddOutcome outcome);
-
     std::string dataFile_;
     std::shared_ptr<FolderTable> table_;  // never empty
     bool unsaved_ = false;

@@ -22,6 +22,8 @@ struct Job {
     std::vector<std::size_t> slots;  // to read
     // Or a change to make, then a read of its folder.
     std::function<Result(const std::string&)> change;
+    // Or a job of Run.
+    std::function<std::function<void()>()> run;
     std::string path;
     std::size_t slot = 0;
 };
@@ -63,6 +65,7 @@ struct FolderStates::Shared {
     std::size_t leading = 0;                   // slots known from the first on
     std::size_t unknown = 0;
     std::size_t changing = 0;  // changes not done yet
+    std::size_t running = 0;   // jobs of Run not done yet
 
     bool dispatcher = false;  // its thread is running
     bool passWaiting = false;
@@ -174,6 +177,14 @@ void FolderStates::Shared::Work(std::shared_ptr<Shared> self, std::shared_ptr<Dr
         if (!isChange && job.pass != s.pass) continue;
         lock.unlock();
 
+        if (job.run) {
+            std::function<void()> finish = job.run();
+            lock.lock();
+            --s.running;
+            s.news.ran.push_back(std::move(finish));
+            s.Wake();
+            continue;
+        }
         if (isChange) {
             Result result = job.change(job.path);
             const FolderState state = s.source.reader()(job.path);
@@ -246,6 +257,18 @@ void FolderStates::Change(std::size_t slot, std::string path,
     s.work.notify_all();
 }
 
+void FolderStates::Run(std::string path, std::function<std::function<void()>()> job) {
+    Shared& s = *shared_;
+    std::lock_guard lock(s.mutex);
+    Job run;
+    run.run = std::move(job);
+    run.path = std::move(path);
+    s.changes.push_back(std::move(run));
+    ++s.running;
+    s.StartDispatcher(shared_);
+    s.work.notify_all();
+}
+
 FolderStates::News FolderStates::Take() {
     std::lock_guard lock(shared_->mutex);
     shared_->woken = false;
@@ -265,7 +288,7 @@ bool FolderStates::WaitForFirst(std::size_t count, std::chrono::milliseconds tim
 
 bool FolderStates::Settled() {
     std::lock_guard lock(shared_->mutex);
-    return shared_->unknown == 0 && shared_->changing == 0;
+    return shared_->unknown == 0 && shared_->changing == 0 && shared_->running == 0;
 }
 
 }  // namespace hn

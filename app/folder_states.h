@@ -47,6 +47,9 @@ public:
     // folder's state again.
     void Change(std::size_t slot, std::string path,
                 std::function<Result(const std::string&)> change);
+    // Runs `job` on the thread of the drive of `path`, as Change does, but reads no state: what
+    // `job` returns is handed back by Take(), to be called on the caller's thread.
+    void Run(std::string path, std::function<std::function<void()>()> job);
 
     struct Changed {
         std::size_t slot = 0;
@@ -57,6 +60,7 @@ public:
     struct News {
         std::vector<std::pair<std::size_t, FolderState>> states;  // slot (from 1), state
         std::vector<Changed> changed;
+        std::vector<std::function<void()>> ran;  // what each finished Run job left to do
     };
     // What arrived since the last call, of the latest pass.
     News Take();
@@ -64,7 +68,7 @@ public:
     // Waits until the first `count` slots of the latest pass are known and no change is under
     // way, or until `timeout` passes. True when they are.
     bool WaitForFirst(std::size_t count, std::chrono::milliseconds timeout);
-    // True when every slot of the latest pass is known and no change is under way.
+    // True when every slot of the latest pass is known and no change or job is under way.
     bool Settled();
 
 private:

@@ -32,6 +32,9 @@ public:
 
     // The mount point of the drive that `path` lies on, from the path's text alone.
     std::string PointOf(const std::string& path) const;
+    // The mount points a user would pick a folder on (no /proc, /sys, /dev or kernel pseudo file
+    // systems: those of a device, a network share or tmpfs), in mount order, from the table alone.
+    std::vector<std::string> Volumes() const;
 
     // `path` made absolute against `cwd` and freed of ".", ".." and repeated slashes.
     static std::string Lexical(const std::string& path, const std::string& cwd);
@@ -41,6 +44,7 @@ private:
         std::string point;
         dev_t device = 0;
         int probed = -1;  // -1 not asked yet, else 0 / 1
+        bool volume = false;
     };
     bool IsNtfs(Mount& mount);
     // The index in mounts_ of the deepest mount that the lexical `place` lies on; kNone when none.

@@ -2,6 +2,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -41,6 +42,16 @@ bool Under(const std::string& path, const std::string& point) {
            (path.size() == point.size() || path[point.size()] == '/');
 }
 
+// The test Qt's volume list makes, so that the same drives are offered.
+bool IsVolume(const std::string& point, const std::string& type, const std::string& source) {
+    for (const char* system : {"/dev", "/proc", "/sys", "/var/run", "/var/lock"}) {
+        if (Under(point, system)) return false;
+    }
+    if (type == "tmpfs") return true;
+    if (type == "rootfs" || type == "rpc_pipefs") return false;
+    return !source.empty() && source.front() == '/';
+}
+
 std::string CurrentFolder() {
     std::string buffer(4096, '\0');
     if (::getcwd(buffer.data(), buffer.size()) == nullptr) return "/";
@@ -66,13 +77,15 @@ Mounts Mounts::Parse(const std::string& mountinfo) {
         if (!(fields >> id >> parent >> numbers >> root >> point)) continue;
         while (fields >> field && field != "-") {
         }
-        std::string type;
+        std::string type, source;
         if (!(fields >> type)) continue;
+        fields >> source;
         unsigned major = 0, minor = 0;
         if (std::sscanf(numbers.c_str(), "%u:%u", &major, &minor) != 2) continue;
         Mount mount;
         mount.point = Unescape(point);
         mount.device = makedev(major, minor);
+        mount.volume = IsVolume(mount.point, type, Unescape(source));
         if (MayKeepNtfsWord(type)) {
             mounts.anyCandidate_ = true;
         } else {
@@ -90,6 +103,16 @@ bool Mounts::IsNtfs(Mount& mount) {
             ::getxattr(mount.point.c_str(), "system.ntfs_attrib_be", word, sizeof word) == 4;
     }
     return mount.probed == 1;
+}
+
+std::vector<std::string> Mounts::Volumes() const {
+    std::vector<std::string> points;
+    for (const Mount& mount : mounts_) {
+        if (mount.volume && std::find(points.begin(), points.end(), mount.point) == points.end()) {
+            points.push_back(mount.point);
+        }
+    }
+    return points;
 }
 
 std::size_t Mounts::Deepest(const std::string& place) const {

@@ -9,6 +9,8 @@
 #   Make Folder Invisible on a local folder: confirming Return -> its row reads "Invisible"
 #     (AT-SPI, polled every 10 ms)                                  target <= 500 ms
 #   Close while calls to the hung drive are in flight -> process ended   target <= 1000 ms
+#   Open Folder on a row read while its drive answered, pressed once it hangs -> longest
+#     _NET_WM_PING wait over the next 5 s                           target <= 300 ms
 # Needs FUSE (/dev/fuse, fusermount3), root for a private mount namespace (else the mount is
 # visible machine-wide while it runs), Xvfb, xdotool and AT-SPI (dbus, at-spi2-core,
 # python3-pyatspi). Usage: scripts/bench-slow-drive.sh
@@ -75,11 +77,38 @@ run() {
     stop_program
 }
 
+# Open Folder on the second row (on the slow drive), read while the drive answered, pressed by
+# keys once the drive hangs; the pings that follow.
+run_open() {
+    local out
+    set_delay 0
+    start_program "$program" || { echo "no password window" >&2 && return 1; }
+    typed bench
+    keys Return
+    if ! window Hidenooks >/dev/null || ! states "$sandbox/slow/s1" Invisible --timeout 30 \
+        >/dev/null; then
+        note open.ping none
+        stop_program
+        return
+    fi
+    keys Tab Tab Home Down Tab Tab  # the list, its second row, then Open Folder
+    set_delay "$hung"
+    out=$("$watch" --key space --ping Hidenooks --after 5 --seconds 10)
+    # Counted only when the command was given: its row waits on the drive.
+    if states "$sandbox/slow/s1" Checking --timeout 5 >/dev/null; then
+        note open.ping "$(value ping_max_ms "$out")"
+    else
+        note open.ping none
+    fi
+    stop_program
+}
+
 for round in $(seq "$rounds"); do
     echo "round $round of $rounds" >&2
     run 0 floor close
     run 2000 slow
     run "$hung" hung close
+    run_open
 done
 
 "$python" - "$figures" <<'PY'
@@ -118,6 +147,8 @@ line("longest ping wait from Return on, 2-s drive", "slow.ping", "floor.ping", 3
 line("Make Folder Invisible on a local folder, Return -> row reads Invisible (AT-SPI), 2-s drive",
      "slow.command", "floor.command", 500)
 line("Close -> process ended, hung drive with calls in flight", "hung.close", "floor.close", 1000)
+line("Open Folder on a row whose drive hangs -> longest ping wait over 5 s", "open.ping",
+     "floor.ping", 300)
 value, text = summary("hung.paint")
 print("(hung drive: Return -> main window drawn within 30 s: %s)" % text)
 PY

@@ -169,3 +169,46 @@ TEST(FolderStatesOnDisk, EveryFolderGetsTheStateItHasOnDisk) {
 
 }  // namespace
 }  // namespace hn
+
+namespace hn {
+namespace {
+
+// Jobs that change no listed folder (opening one, making one): each runs on its path's drive, in
+// order, and what it leaves to do comes back through Take(); a hung drive holds up only its own.
+TEST(FolderStatesJobs, EachRunsOnItsDriveAndHandsBackItsEnd) {
+    auto gate = std::make_shared<test::Gate>();
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool wake = false;
+    auto states = std::make_unique<FolderStates>(
+        [&] {
+            std::lock_guard lock(mutex);
+            wake = true;
+            woken.notify_all();
+        },
+        test::TestDrives(gate));
+    std::vector<std::string> ended;  // only touched on this thread
+    const auto job = [&ended](std::string path, std::shared_ptr<test::Gate> held) {
+        return [&ended, path, held] {
+            if (held) held->Wait();  // a call to a drive that never answers
+            return std::function<void()>([&ended, path] { ended.push_back(path); });
+        };
+    };
+    states->Run("/hung/x", job("/hung/x", gate));
+    states->Run("/a/x", job("/a/x", nullptr));
+    states->Run("/a/y", job("/a/y", nullptr));
+    while (ended.size() < 2) {
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(woken.wait_for(lock, 10s, [&] { return wake; }));
+            wake = false;
+        }
+        for (const std::function<void()>& end : states->Take().ran) end();
+    }
+    EXPECT_EQ(ended, (std::vector<std::string>{"/a/x", "/a/y"}));
+    EXPECT_FALSE(states->Settled());  // the hung drive's job is still under way
+    states.reset();                   // returns although that drive's thread is held
+}
+
+}  // namespace
+}  // namespace hn

@@ -155,6 +155,25 @@ TEST(Mounts, OnlyPlainFuseAndNtfsMountsMayHoldTheNtfsWord) {
     }
 }
 
+// Those Qt's own volume list offers: devices, network shares and tmpfs, each once; never the
+// kernel's own file systems.
+TEST(Mounts, VolumesAreTheMountsFoldersAreMadeOn) {
+    const attr::Mounts mounts = attr::Mounts::Parse(
+        "22 1 0:21 / / rw - ext4 /dev/sda1 rw\n"
+        "23 22 0:22 / /proc rw - proc proc rw\n"
+        "24 22 0:23 / /sys rw - sysfs sysfs rw\n"
+        "25 22 0:24 / /dev/shm rw - tmpfs tmpfs rw\n"
+        "26 22 0:25 / /run rw - tmpfs tmpfs rw\n"
+        "27 22 0:26 / /media/My\\040Stick rw - vfat /dev/sdb1 rw\n"
+        "28 22 0:27 / /net/share rw - cifs //server/share rw\n"
+        "29 22 0:28 / /run/user/1000/doc rw - fuse.portal portal rw\n"
+        "30 22 0:29 / /mnt/slow rw - fuse.ntfs-slow /opt/hn_slowfs rw\n"
+        "31 22 0:30 / /var/lib/rpc rw - rpc_pipefs /dev/rpc rw\n"
+        "32 22 0:21 / / rw - ext4 /dev/sda1 rw\n");
+    EXPECT_EQ(mounts.Volumes(), (std::vector<std::string>{"/", "/run", "/media/My Stick",
+                                                          "/net/share", "/mnt/slow"}));
+}
+
 TEST(Mounts, APathLiesOnItsDeepestMount) {
     const attr::Mounts mounts = attr::Mounts::Parse(
         "22 1 0:21 / / rw - ext4 /dev/sda1 rw\n"

@@ -3,13 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QKeyEvent>
-#include <QPainter>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QStorageInfo>
-#include <QStyle>
-#include <QStyledItemDelegate>
 #include <algorithm>
+#include <utility>
 
 #include "folders/attributes.h"
 #include "ui/folder_names.h"
@@ -18,40 +16,10 @@
 namespace hn::ui {
 namespace {
 
-// The icon as it is, also on the selected row, where it would take the theme's highlight tint.
-QIcon Untinted(const QIcon& icon, qreal pixelRatio) {
-    const QPixmap picture = icon.pixmap(QSize(16, 16), pixelRatio);
-    QIcon plain;
-    plain.addPixmap(picture, QIcon::Normal);
-    plain.addPixmap(picture, QIcon::Selected);
-    return plain;
-}
-
-// Indents each row by its level, so that the item's text stays the name alone.
-class LevelIndent : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem indented(option);
-        indented.rect.setLeft(option.rect.left() + Indent(option, index));
-        QStyledItemDelegate::paint(painter, indented, index);
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return QStyledItemDelegate::sizeHint(option, index) + QSize(Indent(option, index), 0);
-    }
-
-private:
-    static int Indent(const QStyleOptionViewItem& option, const QModelIndex& index) {
-        // Two spaces' width per level.
-        return index.data(DirList::kDepthRole).toInt() * 2 *
-               option.fontMetrics.horizontalAdvance(QLatin1Char(' '));
-    }
-};
-
-QByteArray Bytes(const std::string& text) {
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+std::vector<std::string> Absolute(const QStringList& folders) {
+    std::vector<std::string> absolute;
+    for (const QString& folder : folders) absolute.push_back(names::Absolute(folder));
+    return absolute;
 }
 
 // The folder the program was started in, unless that is the program's own folder or one the user
@@ -71,71 +39,18 @@ QStringList StartFolders() {
 
 }  // namespace
 
-DirList::DirList(QWidget* parent) : QListWidget(parent) {
-    setUniformItemSizes(true);
-    setIconSize(QSize(16, 16));
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setItemDelegate(new LevelIndent(this));
-    connect(this, &QListWidget::itemDoubleClicked, this, &DirList::Enter);
-}
-
-void DirList::Enter(QListWidgetItem* item) {
-    if (item) setFolder(item->data(kFolderRole).toByteArray().toStdString());
-}
-
-void DirList::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Enter(currentItem());
-        event->accept();
-        return;
-    }
-    QListWidget::keyPressEvent(event);
-}
-
-bool DirList::setPath(const QString& folder) { return setFolder(names::Absolute(folder)); }
-
-bool DirList::setFolder(const std::string& folder) {
-    if (folder.empty()) return false;
-    std::optional<std::vector<std::string>> subfolders = names::Subfolders(folder);
-    if (!subfolders) return false;
-    std::vector<std::pair<QString, std::string>> shown;  // sorted by the name shown
-    for (std::string& name : *subfolders) shown.emplace_back(PathToQt(name), std::move(name));
-    std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
-        const int order = a.first.compare(b.first, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a.second < b.second;
-    });
-
-    clear();
-    const QIcon open = Untinted(style()->standardIcon(QStyle::SP_DirOpenIcon), devicePixelRatioF());
-    const QIcon closed = Untinted(style()->standardIcon(QStyle::SP_DirIcon), devicePixelRatioF());
-    const auto add = [this](const QIcon& icon, const QString& name, const std::string& path,
-                            int depth) {
-        auto* item = new QListWidgetItem(icon, name, this);
-        item->setData(Qt::UserRole, PathToQt(path));
-        item->setData(kFolderRole, Bytes(path));
-        item->setData(kDepthRole, depth);
-        // The indent is drawn, so a screen reader is told the level in words.
-        item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("Level %1").arg(depth + 1));
-        return item;
-    };
-    // The chain of ancestors: the root, then each level down to the folder itself.
-    int depth = 0;
-    QListWidgetItem* current = nullptr;
-    for (const std::string& level : names::Levels(folder)) {
-        current = add(open, ShownPath(PathToQt(names::LevelName(level))), level, depth++);
-    }
-    const std::string base = folder.back() == '/' ? folder : folder + '/';
-    for (const auto& [name, bytes] : shown) add(closed, name, base + bytes, depth);
-    setCurrentItem(current);
-    const bool changed = folder != folder_;
-    folder_ = folder;
-    if (changed) emit pathChanged(path());
-    return true;
-}
-
-FolderSelect::FolderSelect(hn::FolderList& list, QWidget* parent)
+FolderSelect::FolderSelect(hn::FolderList& list, QWidget* parent, DriveRunner run,
+                           std::function<void()> added)
     : FixedDialog(parent, Qt::WindowCloseButtonHint, 7320, 6120, Exit::Anyway, Place::BySystem),
-      list_(list) {
+      list_(list),
+      run_(std::move(run)),
+      added_(std::move(added)) {
+    if (!run_) {
+        jobs_ = new DriveJobs(this);
+        run_ = [jobs = jobs_](std::string path, std::function<std::function<void()>()> job) {
+            jobs->Run(std::move(path), std::move(job));
+        };
+    }
     InstallAccessibleRoles();
     setObjectName(QStringLiteral("FolderSelect"));
     setWindowTitle(QStringLiteral("Select Folder"));
@@ -171,7 +86,7 @@ FolderSelect::FolderSelect(hn::FolderList& list, QWidget* parent)
     PlaceTw(XPButton205, 5520, 4920, 1332, 288);
 
     // Dir1 belongs to the window and shows over the frame's area.
-    Dir1 = new DirList(this);
+    Dir1 = new DirList(this, run_);
     Dir1->setObjectName(QStringLiteral("Dir1"));
     PlaceTw(Dir1, 360, 840, 6612, 3744);
     Dir1->raise();
@@ -190,15 +105,11 @@ FolderSelect::FolderSelect(hn::FolderList& list, QWidget* parent)
     setTabOrder(XPButton203, XPText202);
 
     FillDrives();
-    for (const QString& folder : StartFolders()) {
-        if (Dir1->setPath(folder)) break;
-    }
-    if (const int drive = Drive1->findData(QStorageInfo(Dir1->path()).rootPath()); drive >= 0) {
-        driveIndex_ = drive;
-        Drive1->setCurrentIndex(drive);
-    }
-    connect(Dir1, &DirList::pathChanged, this, [this] { RememberFolder(); });
-    RememberFolder();
+    Dir1->Show(Absolute(StartFolders()));
+    connect(Dir1, &DirList::pathChanged, this, [this] {
+        RememberFolder();
+        SelectCurrentDrive();
+    });
 
     connect(Drive1, &QComboBox::activated, this, &FolderSelect::ChooseDrive);
     connect(XPButton205, &QPushButton::clicked, this, &FolderSelect::Create);
@@ -208,42 +119,74 @@ FolderSelect::FolderSelect(hn::FolderList& list, QWidget* parent)
 }
 
 void FolderSelect::FillDrives() {
-    QStringList roots;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (volume.isValid() && volume.isReady()) roots << volume.rootPath();
+    volumes_ = names::Volumes();
+    for (const QString& root : volumes_) {
+        run_(PathFromQt(root), [self = QPointer<FolderSelect>(this), root] {
+            const QStorageInfo volume(root);
+            const bool ready = volume.isValid() && volume.isReady() &&
+                               (volume.bytesTotal() > 0 || volume.isRoot());
+            return std::function<void()>([=] {
+                if (self && ready) self->AddDrive(root);
+            });
+        });
     }
-    roots.removeDuplicates();
-    std::sort(roots.begin(), roots.end(), [](const QString& a, const QString& b) {
+}
+
+void FolderSelect::AddDrive(const QString& root) {
+    if (Drive1->findData(root) >= 0) return;
+    // The root first, the others in order.
+    const auto before = [](const QString& a, const QString& b) {
         const bool aRoot = a == QLatin1String("/");
         const bool bRoot = b == QLatin1String("/");
-        if (aRoot != bRoot) return aRoot;  // root first
+        if (aRoot != bRoot) return aRoot;
         return a < b;
-    });
-    const QString here = QStorageInfo(QDir::currentPath()).rootPath();
-    if (!here.isEmpty() && !roots.contains(here)) roots << here;
-    if (roots.isEmpty()) roots << QStringLiteral("/");
-    for (const QString& root : roots) Drive1->addItem(ShownPath(root), root);
-    driveIndex_ = std::max(0, static_cast<int>(roots.indexOf(here)));
-    Drive1->setCurrentIndex(driveIndex_);
+    };
+    int at = 0;
+    while (at < Drive1->count() && before(Drive1->itemData(at).toString(), root)) ++at;
+    Drive1->insertItem(at, ShownPath(root), root);
+    SelectCurrentDrive();
+}
+
+QString FolderSelect::RootOf(const QString& folder) const {
+    QString best;
+    for (const QString& root : volumes_) {
+        const QString base = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+        const bool under = folder.compare(root, Qt::CaseInsensitive) == 0 ||
+                           folder.startsWith(base, Qt::CaseInsensitive);
+        if (under && root.size() > best.size()) best = root;
+    }
+    return best;
+}
+
+void FolderSelect::SelectCurrentDrive() {
+    const int index = Drive1->findData(RootOf(QDir::fromNativeSeparators(Dir1->path())));
+    if (index < 0 || Dir1->reading()) return;
+    Drive1->setCurrentIndex(index);
+    driveRoot_ = Drive1->itemData(index).toString();
 }
 
 void FolderSelect::RememberFolder() {
-    lastFolderOn_[QStorageInfo(Dir1->path()).rootPath()] = Dir1->folder();
+    lastFolderOn_[RootOf(QDir::fromNativeSeparators(Dir1->path()))] = Dir1->folder();
 }
 
 void FolderSelect::ChooseDrive(int index) {
     if (index < 0 || index >= Drive1->count()) return;
     const QString root = Drive1->itemData(index).toString();
     Drive1->setCurrentIndex(index);
-    const auto last = lastFolderOn_.find(root);
-    const bool shown = last != lastFolderOn_.end() ? Dir1->setFolder(last->second) : false;
-    if (!QDir(root).isReadable() || !(shown || Dir1->setPath(root))) {
-        ShowMessage(this, QStringLiteral("The volume %1 cannot be read.").arg(ShownPath(root)));
-        Drive1->setCurrentIndex(driveIndex_);  // the previous choice stays
-        return;
+    std::vector<std::string> folders;
+    if (const auto last = lastFolderOn_.find(root); last != lastFolderOn_.end()) {
+        folders.push_back(last->second);
     }
-    driveIndex_ = index;
+    folders.push_back(names::Absolute(root));
+    const QString previous = std::exchange(driveRoot_, root);
+    Dir1->Show(std::move(folders), [this, root, previous] {
+        ShowMessage(this, QStringLiteral("The volume %1 cannot be read.").arg(ShownPath(root)));
+        driveRoot_ = previous;  // the previous choice stays
+        Drive1->setCurrentIndex(Drive1->findData(previous));
+    });
 }
+
+bool FolderSelect::Settled() { return !Dir1->reading() && (!jobs_ || jobs_->Idle()); }
 
 void FolderSelect::Create() {
     // One separator between the shown folder and the name, and one at the end.
@@ -271,16 +214,26 @@ void FolderSelect::Create() {
         return;
     }
     if (AskYesNo(this, Confirmation(QStringLiteral("Create Secret Folder at :-"), path))) {
-        const hn::AddOutcome outcome = list_.CreateHiddenFolder(path, comment);
-        if (!outcome.made) {
-            ShowMessage(this, QStringLiteral("Failed") + QStringLiteral("\r\n\r\n") +
-                                  TextToQt(outcome.made.reason()));
-        }
-        if (!outcome.added) ShowMessage(this, TextToQt(outcome.added.reason()));
-        if (!outcome.saved) ShowMessage(this, TextToQt(outcome.saved.reason()));
-        if (!outcome.hidden) ShowMessage(this, TextToQt(outcome.hidden.reason()));
+        // Made on its drive's thread; the dialog may be closed by the time that is done, and the
+        // entry is added all the same.
+        run_(path, [self = QPointer<FolderSelect>(this), owner = QPointer<QWidget>(parentWidget()),
+                    list = &list_, added = added_, path, comment] {
+            const hn::AddOutcome made = hn::FolderList::MakeHidden(path);
+            return std::function<void()>([=] {
+                QWidget* over = self ? self.data() : owner.data();
+                if (!made.made) {
+                    ShowMessage(over, QStringLiteral("Failed") + QStringLiteral("\r\n\r\n") +
+                                          TextToQt(made.made.reason()));
+                }
+                const hn::AddOutcome outcome = list->AddMade(path, comment, made);
+                if (!outcome.added) ShowMessage(over, TextToQt(outcome.added.reason()));
+                if (!outcome.saved) ShowMessage(over, TextToQt(outcome.saved.reason()));
+                if (!outcome.hidden) ShowMessage(over, TextToQt(outcome.hidden.reason()));
+                if (self) self->Dir1->refresh();
+                if (added) added();
+            });
+        });
     }
-    Dir1->refresh();
     XPText201->clear();
     XPText202->clear();
     XPText201->setFocus();

@@ -6,51 +6,32 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/folder_list.h"
 #include "ui/accessibility.h"
+#include "ui/dir_list.h"
+#include "ui/drive_jobs.h"
 #include "ui/fixed_dialog.h"
+#include "ui/folder_names.h"
 #include "ui/look.h"
 #include "ui/shell.h"
 
 namespace hn::ui {
 
-// A classic directory list: the current folder's ancestors from the root down, the folder itself,
-// then its subfolders, each indented by its level; a double-click or Return enters a folder.
-class DirList : public QListWidget {
-    Q_OBJECT
-public:
-    // Each item's folder: its bytes, its level (0 for the root).
-    static constexpr int kFolderRole = Qt::UserRole + 1;
-    static constexpr int kDepthRole = Qt::UserRole + 2;
-
-    explicit DirList(QWidget* parent);
-    // The folder shown, as bytes, and in the form shown.
-    const std::string& folder() const { return folder_; }
-    QString path() const { return PathToQt(folder_); }
-    // Shows `folder`; false when it cannot be listed (the list stays).
-    bool setPath(const QString& folder);
-    bool setFolder(const std::string& folder);
-    void refresh() { setFolder(folder_); }
-
-signals:
-    void pathChanged(const QString& path);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    void Enter(QListWidgetItem* item);
-    std::string folder_;
-};
-
 // Creates new folders hidden, on any mounted volume, and adds them to the list.
 class FolderSelect : public FixedDialog {
     Q_OBJECT
 public:
-    explicit FolderSelect(hn::FolderList& list, QWidget* parent = nullptr);
+    // The drives are asked through `run`, by default on threads of the dialog's own; `added` is
+    // told of each entry added, also when that is after the dialog closed.
+    explicit FolderSelect(hn::FolderList& list, QWidget* parent = nullptr, DriveRunner run = {},
+                          std::function<void()> added = {});
 
     XPFrame* XPFrame201;
     DriveList* Drive1;
@@ -65,14 +46,27 @@ public:
 
     // Chooses the volume at `index` of Drive1, as the user would.
     void ChooseDrive(int index);
+    // True when Dir1 shows what it was asked for and, with the dialog's own threads, every volume
+    // has answered.
+    bool Settled();
 
 private:
+    // Offers each volume once its drive has answered; one that hangs is never offered.
     void FillDrives();
+    void AddDrive(const QString& root);
     void RememberFolder();
     void Create();
+    // Selects in Drive1 the volume of the folder shown.
+    void SelectCurrentDrive();
+    // The volume that `folder` lies on, from the paths alone.
+    QString RootOf(const QString& folder) const;
 
     hn::FolderList& list_;
-    int driveIndex_ = -1;
+    DriveRunner run_;
+    DriveJobs* jobs_ = nullptr;  // the dialog's own, when it was given none
+    std::function<void()> added_;
+    QStringList volumes_;                          // every volume, answering or not
+    QString driveRoot_;                            // the volume chosen last
     std::map<QString, std::string> lastFolderOn_;  // each volume's folder last shown in Dir1
 };
 

@@ -2,14 +2,15 @@
 
 #include <QHeaderView>
 #include <QPalette>
+#include <QTimer>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "ui/FolderSelect.h"
 #include "ui/GetCommentsForm.h"
 #include "ui/accessibility.h"
 #include "ui/row_delegate.h"
-#include "ui/shell.h"
 #include "ui/window_order.h"
 
 namespace hn::ui {
@@ -113,6 +114,7 @@ MainForm::MainForm(hn::FolderList& list, hn::StateSource states, FirstRead first
             &MainForm::FollowSelection);
     connect(XPLV1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainForm::FollowSelection);
+    connect(model_, &QAbstractItemModel::dataChanged, this, &MainForm::StatesArrived);
     connect(XPButton201, &QPushButton::clicked, this, &MainForm::AddExistingFolder);
     connect(XPButton202, &QPushButton::clicked, this, &MainForm::CreateNewFolder);
     connect(XPButton203, &QPushButton::clicked, this, &MainForm::MakeVisible);
@@ -183,7 +185,15 @@ int MainForm::SelectedRow() const {
     return current.row() + 1;
 }
 
+void MainForm::StatesArrived() {
+    if (awaitedRow_ > 0 && awaitedRow_ <= model_->RowCount() && SelectedRow() == awaitedRow_ &&
+        model_->RowKnown(awaitedRow_)) {
+        FollowSelection();
+    }
+}
+
 void MainForm::EnableItemButtons(bool enable) {
+    awaitedRow_ = 0;
     for (QPushButton* b : {XPButton203, XPButton207, XPButton204, XPButton206}) {
         b->setEnabled(enable);
     }
@@ -191,7 +201,11 @@ void MainForm::EnableItemButtons(bool enable) {
 
 void MainForm::FollowSelection() {
     const int row = SelectedRow();
-    EnableItemButtons(row > 0 && !model_->RowText(row).empty());
+    // A row still "Checking" is not shown yet: its folder may be on a drive that does not answer,
+    // or a command on it is under way.
+    const bool known = row > 0 && model_->RowKnown(row);
+    EnableItemButtons(known && !model_->RowText(row).empty());
+    if (row > 0 && !known) awaitedRow_ = row;
 }
 
 bool MainForm::ItemButtonFocused() const {
@@ -239,21 +253,36 @@ void MainForm::AddExistingFolder() {
         return;
     }
     if (AskYesNo(this, Confirmation(QStringLiteral("Create Secret Folder at :-"), path))) {
-        const hn::AddOutcome outcome = list_.AddExistingFolder(path, [this] {
-            GetCommentsForm comments(this);
-            comments.exec();
-            return comments.NewComment();
+        // Hidden on its drive's thread; the comment is asked once that is done.
+        states_->Run(path, [this, path] {
+            const hn::AddOutcome hidden = hn::FolderList::MakeHidden(path);
+            return std::function<void()>([this, path, hidden] { FolderHidden(path, hidden); });
         });
-        Report(outcome.added);
-        ShowSaved(outcome.saved);
-        Report(outcome.hidden);
     }
     EnableItemButtons(false);
 }
 
+void MainForm::FolderHidden(const std::string& path, const hn::AddOutcome& hidden) {
+    GetCommentsForm comments(this);
+    comments.exec();
+    hn::AddOutcome made = hidden;
+    made.made = hn::Result::Ok();  // the folder was there: only hiding it can have failed
+    const hn::AddOutcome outcome = list_.AddMade(path, comments.NewComment(), std::move(made));
+    Report(outcome.added);
+    ShowSaved(outcome.saved);
+    Report(outcome.hidden);
+}
+
 void MainForm::CreateNewFolder() {
     {
-        FolderSelect dialog(list_, this);
+        // Its drives are asked on the threads that read the rows' states; an entry whose folder is
+        // made after the dialog closed shows when it is added.
+        FolderSelect dialog(
+            list_, this,
+            [this](std::string path, std::function<std::function<void()>()> job) {
+                states_->Run(std::move(path), std::move(job));
+            },
+            [this] { Reload(); });
         dialog.exec();
     }
     Reload();
@@ -292,13 +321,32 @@ void MainForm::SetSelectedState(const QString& question,
 void MainForm::OpenSelected() {
     const int row = SelectedRow();
     const std::string path = row > 0 ? model_->RowText(row) : std::string();
-    if (!path.empty() && !OpenFolder(this, path) && IsFolder(path)) {
-        ShowMessage(this,
-                    Confirmation(QStringLiteral("No file manager could be started to show the "
-                                                "folder below."),
-                                 path));
-    }
     EnableItemButtons(false);
+    if (path.empty()) return;
+    // The folder's drive is asked on its own thread. Unless it answers before a person would
+    // notice, the row reads "Checking" until it does.
+    auto pending = std::make_shared<bool>(true);
+    QTimer::singleShot(100, this, [this, row, pending] {
+        if (*pending) model_->SetUnknown(row);
+    });
+    states_->Run(path, [this, path, pending, open = FolderOpener(this)] {
+        const Opened opened = open(path);
+        return std::function<void()>([this, path, pending, opened] {
+            *pending = false;
+            FolderOpened(path, opened);
+        });
+    });
+}
+
+void MainForm::FolderOpened(const std::string& path, Opened opened) {
+    states_->Read(list_.Shared(), 0);  // the list is not rebuilt; its row shows what was found
+    const char* why = opened == Opened::Missing ? "The folder below no longer exists."
+                      : opened == Opened::NotAFolder
+                          ? "The path below is not a folder, so it is not opened."
+                      : opened == Opened::NoFileManager
+                          ? "No file manager could be started to show the folder below."
+                          : nullptr;
+    if (why) ShowMessage(this, Confirmation(QString::fromLatin1(why), path));
 }
 
 void MainForm::RemoveFromList() {

@@ -11,6 +11,7 @@
 #include "ui/folder_list_model.h"
 #include "ui/look.h"
 #include "ui/row_states.h"
+#include "ui/shell.h"
 
 namespace hn::ui {
 
@@ -56,6 +57,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The item buttons wait for a chosen row whose state is still being read.
+    void StatesArrived();
     // Rows that fit in XPLV1.
     std::size_t RowsOnScreen() const;
     void EnableItemButtons(bool enable);
@@ -79,11 +82,15 @@ private:
     void SetSelectedState(const QString& question, hn::Result (*change)(const std::string& path));
     // Shows why a step failed, when it did.
     void Report(const hn::Result& result);
+    // What ends Open Folder and Add Existing Folder, once the folder's drive has answered.
+    void FolderOpened(const std::string& path, Opened opened);
+    void FolderHidden(const std::string& path, const hn::AddOutcome& hidden);
 
     hn::FolderList& list_;
     FolderListModel* model_;
     bool shownOnce_ = false;
     bool readWhenShown_;
+    int awaitedRow_ = 0;  // chosen while "Checking": its buttons follow once its state is read
     std::unique_ptr<RowStates> states_;
 };
 

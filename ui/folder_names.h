@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ std::string LevelName(const std::string& level);
 // The names of the subfolders of `folder` exactly as stored, dot names included, in no order;
 // nothing when it cannot be listed.
 std::optional<std::vector<std::string>> Subfolders(const std::string& folder);
+// The roots of the volumes a folder can be made on, as Qt names them ("/", "/media/usb", "C:/"),
+// found without asking any of them: one may hang.
+QStringList Volumes();
 // `path` with the platform's own separators, as a folder is created and listed.
 std::string NativeSeparators(std::string path);
 

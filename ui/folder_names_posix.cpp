@@ -5,6 +5,7 @@
 #include <QFile>
 #include <memory>
 
+#include "folders/mounts.h"
 #include "ui/folder_names.h"
 
 namespace hn::ui::names {
@@ -42,6 +43,14 @@ std::optional<std::vector<std::string>> Subfolders(const std::string& folder) {
         if (::stat((base + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) names.push_back(name);
     }
     return names;
+}
+
+QStringList Volumes() {
+    QStringList roots;
+    for (const std::string& point : hn::attr::Mounts::Current().Volumes()) {
+        roots << QFile::decodeName(QByteArray::fromStdString(point));
+    }
+    return roots;
 }
 
 std::string NativeSeparators(std::string path) { return path; }

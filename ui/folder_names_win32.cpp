@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "ui/folder_names.h"
@@ -36,6 +37,13 @@ std::optional<std::vector<std::string>> Subfolders(const std::string& folder) {
         names.push_back(TextFromQt(name));
     }
     return names;
+}
+
+QStringList Volumes() {
+    QStringList roots;
+    // The drive letters in use, from one call that asks no drive.
+    for (const QFileInfo& drive : QDir::drives()) roots << drive.filePath();
+    return roots;
 }
 
 std::string NativeSeparators(std::string path) {

@@ -11,9 +11,9 @@ QString BrowseForFolder(QWidget* owner) {
 }
 
 // The shell's windows (its errors, say) belong to the program's window.
-bool OpenFolder(QWidget* owner, const std::string& path) {
+std::function<bool(const std::string& path)> FolderOpener(QWidget* owner) {
     const auto handle = owner ? static_cast<hn::shell::Window>(owner->window()->winId()) : 0;
-    return hn::shell::OpenFolder(handle, path);
+    return [handle](const std::string& path) { return hn::shell::OpenFolder(handle, path); };
 }
 
 }  // namespace hn::ui::native

@@ -57,6 +57,10 @@ void RowStates::Change(int row, std::string path,
     WaitBriefly(0);
 }
 
+void RowStates::Run(std::string path, std::function<std::function<void()>()> job) {
+    states_->Run(std::move(path), std::move(job));
+}
+
 bool RowStates::Settled() {
     if (!states_->Settled()) return false;  // what arrives meanwhile is shown as it comes
     Take();
@@ -74,6 +78,9 @@ void RowStates::Take() {
     for (const hn::FolderStates::Changed& changed : news.changed) {
         if (changed.state) model_->ApplyStates({{changed.slot, *changed.state}});
         changed_(changed.result);
+    }
+    for (const std::function<void()>& finish : news.ran) {
+        if (finish) finish();
     }
 }
 

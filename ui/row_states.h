@@ -31,7 +31,9 @@ public:
     // Applies `change` to the folder of `row` (from 1) off this thread; the row shows "Checking"
     // until it is done.
     void Change(int row, std::string path, std::function<hn::Result(const std::string&)> change);
-    // True when every row shows its folder's state as now read and no change is under way.
+    // Runs `job` on the thread of the drive of `path`, then what it returns on this thread.
+    void Run(std::string path, std::function<std::function<void()>()> job);
+    // True when every row shows its folder's state as now read and no change or job is under way.
     bool Settled();
 
 private:

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <deque>
+#include <mutex>
 
 #include "app/folder_list.h"
 #include "folders/attributes.h"
@@ -22,6 +23,7 @@ struct TestHooks {
     QStringList messages;
     QStringList unexpected;
     QStringList pickerStarts;
+    std::mutex openMutex;  // guards the two below, which the drives' threads use
     std::vector<std::string> opened;
     bool openFails = false;
 };
@@ -85,6 +87,12 @@ QString Confirmation(const QString& question, const std::string& path) {
     return question + QStringLiteral("\r\n\r\n") + PathToQt(path);
 }
 
+QString PickerStartFolder() {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return desktop;
+    return QDir::homePath();
+}
+
 QString BrowseForFolder(QWidget* owner) {
     TestHooks& hooks = Hooks();
     QString chosen;
@@ -110,27 +118,24 @@ bool FolderNameKept(QWidget* parent, const QString& folder) {
     return spelled.ok();
 }
 
-QString PickerStartFolder() {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return desktop;
-    return QDir::homePath();
-}
-
-bool IsFolder(const std::string& path) {
-    if (path.empty()) return false;
-    const std::uint32_t word = hn::attr::GetFileAttributes(path);
-    return word != hn::attr::kInvalid && (word & hn::attr::kDirectory) != 0;
-}
-
-bool OpenFolder(QWidget* owner, const std::string& path) {
-    // Only an existing directory: a file (or a link to one) would be run or opened by its type.
-    if (!IsFolder(path)) return false;
-    if (Hooks().enabled) {
-        if (Hooks().openFails) return false;
-        Hooks().opened.push_back(path);
+std::function<Opened(const std::string& path)> FolderOpener(QWidget* owner) {
+    // Chosen here, on the window's thread; the hooks' record is shared with the drives' threads.
+    std::function<bool(const std::string&)> open = [](const std::string& path) {
+        TestHooks& hooks = Hooks();
+        const std::lock_guard<std::mutex> lock(hooks.openMutex);
+        if (hooks.openFails) return false;
+        hooks.opened.push_back(path);
         return true;
-    }
-    return native::OpenFolder(owner, path);
+    };
+    if (!Hooks().enabled) open = native::FolderOpener(owner);
+    return [open = std::move(open)](const std::string& path) {
+        // Only an existing directory: a file (or a link to one) would be run or opened by its type.
+        const std::uint32_t word =
+            path.empty() ? hn::attr::kInvalid : hn::attr::GetFileAttributes(path);
+        if (word == hn::attr::kInvalid) return Opened::Missing;
+        if ((word & hn::attr::kDirectory) == 0) return Opened::NotAFolder;
+        return open(path) ? Opened::Yes : Opened::NoFileManager;
+    };
 }
 
 namespace testing {
@@ -139,18 +144,30 @@ void Enable() { Hooks().enabled = true; }
 void Disable() { Hooks().enabled = false; }
 
 void Reset() {
-    const bool enabled = Hooks().enabled;
-    Hooks() = TestHooks{};
-    Hooks().enabled = enabled;
+    TestHooks& hooks = Hooks();
+    hooks.answers.clear();
+    hooks.directories.clear();
+    hooks.messages.clear();
+    hooks.unexpected.clear();
+    hooks.pickerStarts.clear();
+    const std::lock_guard<std::mutex> lock(hooks.openMutex);
+    hooks.opened.clear();
+    hooks.openFails = false;
 }
 
 void setNextAnswer(bool yes) { Hooks().answers.push_back(yes); }
 void setNextDirectory(const QString& directory) { Hooks().directories.push_back(directory); }
-void setOpenFails(bool fails) { Hooks().openFails = fails; }
+void setOpenFails(bool fails) {
+    const std::lock_guard<std::mutex> lock(Hooks().openMutex);
+    Hooks().openFails = fails;
+}
 QStringList messages() { return Hooks().messages; }
 QStringList unexpected() { return Hooks().unexpected; }
 QStringList pickerStarts() { return Hooks().pickerStarts; }
-std::vector<std::string> opened() { return Hooks().opened; }
+std::vector<std::string> opened() {
+    const std::lock_guard<std::mutex> lock(Hooks().openMutex);
+    return Hooks().opened;
+}
 int pendingAnswers() { return static_cast<int>(Hooks().answers.size()); }
 
 }  // namespace testing

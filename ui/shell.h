@@ -30,12 +30,12 @@ QString BrowseForFolder(QWidget* owner);
 bool FolderNameKept(QWidget* parent, const QString& folder);
 // Where the picker starts: the user's desktop folder, or home where there is none.
 QString PickerStartFolder();
-// True when `path` (its exact bytes) names an existing directory, or a link to one.
-bool IsFolder(const std::string& path);
-// Shows an existing directory in the desktop's file manager, over `owner`. Anything else (a file, a
-// missing path, an empty text) is not opened: nothing is ever run through it. True when it was
-// handed on.
-bool OpenFolder(QWidget* owner, const std::string& path);
+enum class Opened { Yes, Missing, NotAFolder, NoFileManager };
+// The open action for folders, made on the window's thread and called on any, so that it can wait
+// on the folder's drive: shows an existing directory in the desktop's file manager, over `owner`.
+// Anything else (a file, a missing path, an empty text) is not opened: nothing is ever run
+// through it.
+std::function<Opened(const std::string& path)> FolderOpener(QWidget* owner);
 
 // Paths are bytes on Linux, not always UTF-8: PathToQt gives the form shown, with each byte that
 // is not UTF-8 written \xFF and a backslash \\; act on the bytes themselves, never on that text.

@@ -41,8 +41,11 @@ std::string BrowseForFolder(Window owner) {
 bool OpenFolder(Window owner, const std::string& path) {
     const DWORD word = GetFileAttributesA(path.c_str());
     if (word == INVALID_FILE_ATTRIBUTES || (word & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+    // Called on a drive's thread too, where the shell's extensions need COM of their own.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     const HINSTANCE result =
         ShellExecuteA(reinterpret_cast<HWND>(owner), "open", path.c_str(), "", "", SW_SHOWNORMAL);
+    if (SUCCEEDED(com)) CoUninitialize();
     // Values above 32 mean success.
     return reinterpret_cast<std::intptr_t>(result) > 32;
 }

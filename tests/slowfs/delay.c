@@ -35,14 +35,33 @@ int delay_wait(void) {
     }
 }
 
+// Tells whoever changed the delay that it is now in force: CONTROL.applied holds the delay.
+static void acknowledge(long ms) {
+    char path[4096], temporary[4096];
+    if (snprintf(path, sizeof path, "%s.applied", control_file) >= (int)sizeof path ||
+        snprintf(temporary, sizeof temporary, "%s.applied.new", control_file) >=
+            (int)sizeof temporary) {
+        return;
+    }
+    FILE* file = fopen(temporary, "w");
+    if (!file) return;
+    const int written = fprintf(file, "%ld\n", ms) > 0;
+    if (fclose(file) == 0 && written) rename(temporary, path);
+}
+
 static void* follow(void* unused) {
     (void)unused;
+    long applied = -1;
     for (;;) {
         FILE* file = fopen(control_file, "r");
         long ms = 0;
         if (file) {
             if (fscanf(file, "%ld", &ms) == 1 && ms >= 0) delay_set(ms);
             fclose(file);
+        }
+        if (atomic_load(&delay_ms) != applied) {
+            applied = atomic_load(&delay_ms);
+            acknowledge(applied);
         }
         usleep(20000);
     }

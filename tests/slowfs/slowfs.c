@@ -3,7 +3,8 @@
 // Usage: hn_slowfs --backing=DIR [--delay-ms=N] [--control=FILE] [--ntfs] MOUNTPOINT [FUSE options]
 //   --delay-ms  what every call waits before it is served (0 by default; a very large delay hangs);
 //   --control   a file holding a delay in milliseconds, read again every 20 ms: the delay can be
-//               changed while mounted, and calls already waiting follow the new one;
+//               changed while mounted, and calls already waiting follow the new one; once a
+//               delay is in force, the file's name with ".applied" added holds it;
 //   --ntfs      mount as type fuse.ntfs-slow rather than plain fuse (the type ntfs-3g shows); the
 //               program probes both for an NTFS attribute word.
 // Runs in the foreground until unmounted.

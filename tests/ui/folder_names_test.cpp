@@ -44,16 +44,18 @@ void FolderNamesTest::namesThatAreNotUtf8() {
     FolderSelect dialog(box.list);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QVERIFY(dialog.Dir1->setPath(Q(box.path("top"))));
+    QVERIFY(hn::test::ListFolder(dialog.Dir1, Q(box.path("top"))));
     const QList<QListWidgetItem*> found = dialog.Dir1->findItems(shown, Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
     QCOMPARE(found[0]->data(hn::ui::DirList::kFolderRole).toByteArray().toStdString(), folder);
     dialog.Dir1->setCurrentItem(found[0]);
     QTest::keyClick(dialog.Dir1, Qt::Key_Return);
     QCOMPARE(dialog.Dir1->folder(), folder);
+    QVERIFY(hn::test::Listed(dialog.Dir1));
     dialog.XPText201->setText(QStringLiteral("Nook"));
     testing::setNextAnswer(true);
     QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
+    QTRY_COMPARE(box.list.Table().FolderCount(), std::size_t{1});
     QCOMPARE(testing::messages(),
              QStringList({QStringLiteral("Create Secret Folder at :-\r\n\r\n") +
                           Q(box.path("top/")) + shown + QStringLiteral("/Nook/")}));
@@ -63,13 +65,14 @@ void FolderNamesTest::namesThatAreNotUtf8() {
     MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(hn::test::StatesShown(form));
     const QModelIndex row = form.model()->index(0, 0);
     QCOMPARE(row.data().toString(), Q(box.path("top/")) + shown + QStringLiteral("/Nook/"));
     QCOMPARE(row.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     QTest::mouseClick(form.XPLV1->viewport(), Qt::LeftButton, {},
                       form.XPLV1->visualRect(row).center());
     QTest::mouseClick(form.XPButton204, Qt::LeftButton);
-    QCOMPARE(testing::opened(), std::vector<std::string>{folder + "/Nook/"});
+    QTRY_COMPARE(testing::opened(), std::vector<std::string>{folder + "/Nook/"});
 }
 
 void FolderNamesTest::typingANameSelectsIt() {
@@ -80,7 +83,7 @@ void FolderNamesTest::typingANameSelectsIt() {
     FolderSelect dialog(box.list);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QVERIFY(dialog.Dir1->setPath(Q(box.path("top"))));
+    QVERIFY(hn::test::ListFolder(dialog.Dir1, Q(box.path("top"))));
     // The item is the name alone; the level is drawn as an indent.
     const QList<QListWidgetItem*> found =
         dialog.Dir1->findItems(QStringLiteral("charlie"), Qt::MatchExactly);

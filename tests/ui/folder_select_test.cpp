@@ -14,6 +14,8 @@
 #include "ui/MainForm.h"
 
 using hn::test::DosAttrib;
+using hn::test::Listed;
+using hn::test::ListFolder;
 using hn::test::Q;
 using hn::test::ReadFile;
 using hn::test::UiSandbox;
@@ -75,6 +77,7 @@ void FolderSelectTest::dirListShowsAncestorsThenSubfolders() {
     QDir::setCurrent(Q(box.path("top")));
     FolderSelect dialog(box.list);
     QDir::setCurrent(previous);
+    QVERIFY(Listed(dialog.Dir1));
     QCOMPARE(QDir::toNativeSeparators(dialog.Dir1->path()),
              Q(box.path("top")));  // starts at the current folder
     const int count = dialog.Dir1->count();
@@ -95,26 +98,28 @@ void FolderSelectTest::dirListShowsAncestorsThenSubfolders() {
                       dialog.Dir1->visualItemRect(alpha).center());
     QTest::mouseDClick(dialog.Dir1->viewport(), Qt::LeftButton, {},
                        dialog.Dir1->visualItemRect(alpha).center());
-    QCOMPARE(QDir::toNativeSeparators(dialog.Dir1->path()), Q(box.path("top/Alpha")));
+    QTRY_COMPARE(QDir::toNativeSeparators(dialog.Dir1->path()), Q(box.path("top/Alpha")));
+    QVERIFY(Listed(dialog.Dir1));
     QListWidgetItem* root = dialog.Dir1->item(0);
     QTest::mouseClick(dialog.Dir1->viewport(), Qt::LeftButton, {},
                       dialog.Dir1->visualItemRect(root).center());
     QTest::mouseDClick(dialog.Dir1->viewport(), Qt::LeftButton, {},
                        dialog.Dir1->visualItemRect(root).center());
-    QCOMPARE(dialog.Dir1->path(), QDir::rootPath());
+    QTRY_COMPARE(dialog.Dir1->path(), QDir::rootPath());
 }
 
 void FolderSelectTest::drivesListRootFirst() {
     UiSandbox box;
     FolderSelect dialog(box.list);
-    QVERIFY(dialog.Drive1->count() >= 1);
-    QCOMPARE(dialog.Drive1->itemData(0).toString(), QDir::rootPath());
+    // Each volume shows once it has answered.
+    QTRY_COMPARE(dialog.Drive1->itemData(0).toString(), QDir::rootPath());
     for (int i = 0; i < dialog.Drive1->count(); ++i) {
         QCOMPARE(dialog.Drive1->itemText(i),
                  QDir::toNativeSeparators(dialog.Drive1->itemData(i).toString()));
     }
-    dialog.Dir1->setPath(Q(box.path()));
+    QVERIFY(ListFolder(dialog.Dir1, Q(box.path())));
     dialog.ChooseDrive(0);
+    QVERIFY(Listed(dialog.Dir1));
     QVERIFY(dialog.Dir1->path().startsWith(QDir::rootPath()));
     QVERIFY(testing::messages().isEmpty());
     // A volume that cannot be read keeps the previous choice.
@@ -122,10 +127,12 @@ void FolderSelectTest::drivesListRootFirst() {
     const QString before = dialog.Dir1->path();
     const int previous = dialog.Drive1->currentIndex();
     dialog.ChooseDrive(dialog.Drive1->count() - 1);
-    QCOMPARE(testing::messages().size(), 1);
+    QTRY_COMPARE(testing::messages().size(), 1);
     QVERIFY(testing::messages()[0].contains(QStringLiteral("cannot be read")));
     QCOMPARE(dialog.Drive1->currentIndex(), previous);
     QCOMPARE(dialog.Dir1->path(), before);
+    QVERIFY(Listed(dialog.Dir1));
+    QVERIFY(dialog.Dir1->count() > 0);  // its entries again
 }
 
 // Started from a menu, the program's folder is its install folder, or "/": no place to make a
@@ -174,11 +181,12 @@ void FolderSelectTest::startsWhereTheUserCanMakeFolders() {
         QDir::setCurrent(c.current);
         FolderSelect dialog(box.list);
         QDir::setCurrent(previous);
+        QVERIFY(hn::test::Listed(dialog.Dir1));
         const QString expected = !c.start.isEmpty() ? c.start
                                  : hasDocuments     ? documents
                                                     : QDir::homePath();
         QCOMPARE(QDir::cleanPath(dialog.Dir1->path()), QDir::cleanPath(expected));
-        QCOMPARE(dialog.Drive1->currentData().toString(), QStorageInfo(expected).rootPath());
+        QTRY_COMPARE(dialog.Drive1->currentData().toString(), QStorageInfo(expected).rootPath());
     }
 }
 
@@ -188,12 +196,13 @@ void FolderSelectTest::createNestedLevelsHiddenWithComment() {
     FolderSelect dialog(box.list);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QVERIFY(dialog.Dir1->setPath(Q(box.path("Private"))));
+    QVERIFY(ListFolder(dialog.Dir1, Q(box.path("Private"))));
     QTest::keyClicks(dialog.XPText201, QStringLiteral("Letters/2024/"));  // trailing separator
     QTest::keyClicks(dialog.XPText202, QStringLiteral("Old letters"));
     testing::setNextAnswer(true);
     QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
     const std::string target = box.path("Private/Letters/2024/");
+    QTRY_COMPARE(box.list.Table().FolderCount(), std::size_t{1});
     QCOMPARE(testing::messages(),
              QStringList({QStringLiteral("Create Secret Folder at :-\r\n\r\n") + Q(target)}));
     QVERIFY(fs::is_directory(box.path("Private/Letters/2024")));
@@ -207,15 +216,12 @@ void FolderSelectTest::createNestedLevelsHiddenWithComment() {
     QVERIFY(dialog.XPText201->text().isEmpty() && dialog.XPText202->text().isEmpty());
     QCOMPARE(dialog.focusWidget(), dialog.XPText201);
     // Dir1 was refreshed: Letters shows among the subfolders.
-    bool listed = false;
-    for (int i = 0; i < dialog.Dir1->count(); ++i) {
-        listed |= dialog.Dir1->item(i)->text().trimmed() == QStringLiteral("Letters");
-    }
-    QVERIFY(listed);
+    QTRY_VERIFY(!dialog.Dir1->findItems(QStringLiteral("Letters"), Qt::MatchEndsWith).isEmpty());
     // The small new-folder button runs the same action, and the dialog may create again.
     QTest::keyClicks(dialog.XPText201, QStringLiteral("Bills"));
     testing::setNextAnswer(true);
     QTest::mouseClick(dialog.XPButton203, Qt::LeftButton);
+    QTRY_COMPARE(box.list.Table().FolderCount(), std::size_t{2});
     QVERIFY(hn::IsFolderHidden(box.path("Private/Bills")));
     QCOMPARE(ReadFile(box.list.DataFile()),
              target + "\r\nOld letters\r\n" + box.path("Private/Bills/") + "\r\n\r\n");
@@ -226,7 +232,7 @@ void FolderSelectTest::targetRules() {
     UiSandbox box;
     FolderSelect dialog(box.list);
     // The root: one separator between base and name, one at the end, none doubled.
-    QVERIFY(dialog.Dir1->setPath(QDir::rootPath()));
+    QVERIFY(ListFolder(dialog.Dir1, QDir::rootPath()));
     dialog.XPText201->setText(QStringLiteral("Nook"));
     testing::setNextAnswer(false);
     QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
@@ -234,7 +240,7 @@ void FolderSelectTest::targetRules() {
              QStringLiteral("Create Secret Folder at :-\r\n\r\n") +
                  QDir::toNativeSeparators(QDir::rootPath() + QStringLiteral("Nook/")));
     // A name with a trailing separator gives the same target as without.
-    QVERIFY(dialog.Dir1->setPath(Q(box.path())));
+    QVERIFY(ListFolder(dialog.Dir1, Q(box.path())));
     dialog.XPText201->setText(QStringLiteral("Nook/"));
     testing::setNextAnswer(false);
     QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
@@ -249,7 +255,7 @@ void FolderSelectTest::emptyNameAndNo() {
     FolderSelect dialog(box.list);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QVERIFY(dialog.Dir1->setPath(Q(box.path())));
+    QVERIFY(ListFolder(dialog.Dir1, Q(box.path())));
     QTest::keyClicks(dialog.XPText202, QStringLiteral("comment kept"));
     QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
     QCOMPARE(testing::messages(),
@@ -269,10 +275,11 @@ void FolderSelectTest::refusedNameShowsFailedAndIsListedRed() {
     UiSandbox box;
     WriteFile(box.path("blocker"), "a file where a folder level should be");
     FolderSelect dialog(box.list);
-    QVERIFY(dialog.Dir1->setPath(Q(box.path())));
+    QVERIFY(ListFolder(dialog.Dir1, Q(box.path())));
     dialog.XPText201->setText(QStringLiteral("blocker/inner"));
     testing::setNextAnswer(true);
     QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
+    QTRY_COMPARE(box.list.Table().FolderCount(), std::size_t{1});
     // "Failed", then why.
     const QString failed = testing::messages().last();
     QVERIFY2(failed.startsWith(QStringLiteral("Failed\r\n\r\n")) &&
@@ -295,7 +302,7 @@ void FolderSelectTest::nameTheListCannotKeepIsRefused() {
     FolderSelect dialog(box.list);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QVERIFY(dialog.Dir1->setPath(Q(box.path())));
+    QVERIFY(hn::test::ListFolder(dialog.Dir1, Q(box.path())));
     const QString name = hn::test::NameOutsideTheCodePage();
     dialog.XPText201->setText(name);
     testing::setNextAnswer(false);
@@ -318,11 +325,11 @@ void FolderSelectTest::failedSaveIsShown() {
     fs::remove(box.list.DataFile());
     fs::create_directories(box.list.DataFile() + "/inside");
     FolderSelect dialog(box.list);
-    QVERIFY(dialog.Dir1->setPath(Q(box.path())));
+    QVERIFY(ListFolder(dialog.Dir1, Q(box.path())));
     dialog.XPText201->setText(QStringLiteral("Nook"));
     testing::setNextAnswer(true);
     QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
-    QCOMPARE(testing::messages().size(), 2);
+    QTRY_COMPARE(testing::messages().size(), 2);
     QVERIFY2(
         testing::messages()[1].startsWith(QStringLiteral("The folder list could not be saved")),
         qPrintable(testing::messages()[1]));
@@ -338,13 +345,14 @@ void FolderSelectTest::createNewFolderFromMainForm() {
     MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(hn::test::StatesShown(form));
     const QModelIndex index = form.model()->index(0, 0);
     QTest::mouseClick(form.XPLV1->viewport(), Qt::LeftButton, {},
                       form.XPLV1->visualRect(index).center());
     QVERIFY(form.XPButton206->isEnabled());
     const std::string parent = box.path();
     WhenShown<FolderSelect>([parent](FolderSelect* dialog) {
-        QVERIFY(dialog->Dir1->setPath(Q(parent)));
+        QVERIFY(ListFolder(dialog->Dir1, Q(parent)));
         QTest::keyClicks(dialog->XPText201, QStringLiteral("New"));
         QTest::keyClicks(dialog->XPText202, QStringLiteral("made here"));
         testing::setNextAnswer(true);
@@ -352,7 +360,8 @@ void FolderSelectTest::createNewFolderFromMainForm() {
         QTest::mouseClick(dialog->XPButton202, Qt::LeftButton);
     });
     QTest::mouseClick(form.XPButton202, Qt::LeftButton);
-    QCOMPARE(form.model()->rowCount(), 2);
+    // The dialog was closed at once; the folder is added when its drive has made it.
+    QTRY_COMPARE(form.model()->rowCount(), 2);
     QCOMPARE(form.model()->RowText(2), box.path("New/"));
     QVERIFY(hn::test::StatesShown(form));
     QVERIFY(form.model()->RowChecked(2));

@@ -30,6 +30,8 @@ bool Checked(MainForm& form, int row) {
 }
 
 void ClickRow(MainForm& form, int row) {
+    // A row whose state is still being read enables no item button.
+    (void)QTest::qWaitFor([&] { return form.model()->RowKnown(row); }, 10000);
     const QModelIndex index = form.model()->index(row - 1, 1);
     QTest::mouseClick(form.XPLV1->viewport(), Qt::LeftButton, {},
                       form.XPLV1->visualRect(index).center());
@@ -105,6 +107,7 @@ void HideFailureTest::addExistingShowsTheReasonAfterTheReload() {
     testing::setNextAnswer(true);
     AnswerComments();
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
+    QTRY_COMPARE(form.model()->rowCount(), 1);
     const QStringList shown = testing::messages();
     QCOMPARE(shown.size(), 2);
     QVERIFY2(shown[1].startsWith(QStringLiteral("Cannot hide \"") + Q(folder)),
@@ -123,10 +126,11 @@ void HideFailureTest::createShowsTheReason() {
     FolderSelect dialog(box.list);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QVERIFY(dialog.Dir1->setPath(Q(box.path("Box"))));
+    QVERIFY(hn::test::ListFolder(dialog.Dir1, Q(box.path("Box"))));
     QTest::keyClicks(dialog.XPText201, QStringLiteral("New"));
     testing::setNextAnswer(true);
     QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
+    QTRY_COMPARE(box.list.Table().FolderCount(), std::size_t{1});
     const QStringList shown = testing::messages();
     QCOMPARE(shown.size(), 2);  // no "Failed": the folder was made
     QVERIFY2(shown[1].startsWith(QStringLiteral("Cannot hide \"") + Q(box.path("Box/New/"))),
@@ -151,6 +155,7 @@ void HideFailureTest::commandsActOnTheExactPath() {
     testing::setNextAnswer(true);
     AnswerComments();
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
+    QTRY_COMPARE(form.model()->rowCount(), 2);
     QVERIFY(hn::IsFolderHidden(box.path("Photos") + " "));
     QVERIFY(!hn::IsFolderHidden(box.path("Photos")));
     QCOMPARE(form.model()->rowCount(), 2);

@@ -9,7 +9,9 @@
 #include "tests/ui/ui_test_support.h"
 #include "ui/MainForm.h"
 
+using hn::test::ClickRow;
 using hn::test::Gate;
+using hn::test::RowWords;
 using hn::test::UiSandbox;
 using hn::test::WriteFile;
 using hn::ui::MainForm;
@@ -42,18 +44,6 @@ hn::StateSource WithHungDrive(std::shared_ptr<Gate> gate) {
             })};
 }
 
-QString Words(const MainForm& form, int row) {
-    return form.model()
-        ->data(form.model()->index(row - 1, 0), Qt::AccessibleDescriptionRole)
-        .toString();
-}
-
-void ClickRow(MainForm& form, int row) {
-    const QModelIndex index = form.model()->index(row - 1, 1);
-    QTest::mouseClick(form.XPLV1->viewport(), Qt::LeftButton, {},
-                      form.XPLV1->visualRect(index).center());
-}
-
 }  // namespace
 
 class HungDriveTest : public QObject {
@@ -61,6 +51,7 @@ class HungDriveTest : public QObject {
 private Q_SLOTS:
     void theWindowStaysLive();
     void aWindowMadeAheadReadsOnceShown();
+    void aCheckingRowGetsItsButtonsOnceRead();
 };
 
 void HungDriveTest::theWindowStaysLive() {
@@ -79,25 +70,26 @@ void HungDriveTest::theWindowStaysLive() {
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.model()->rowCount(), 5);
-        QTRY_COMPARE(Words(form, 2), QStringLiteral("Invisible"));
-        QTRY_COMPARE(Words(form, 3), QStringLiteral("Visible"));
-        QTRY_COMPARE(Words(form, 5), QStringLiteral("Folder no longer exists"));
-        for (int row : {1, 4}) QCOMPARE(Words(form, row), QStringLiteral("Checking"));
+        QTRY_COMPARE(RowWords(form, 2), QStringLiteral("Invisible"));
+        QTRY_COMPARE(RowWords(form, 3), QStringLiteral("Visible"));
+        QTRY_COMPARE(RowWords(form, 5), QStringLiteral("Folder no longer exists"));
+        for (int row : {1, 4}) QCOMPARE(RowWords(form, row), QStringLiteral("Checking"));
 
         // A command on a folder of the answering drive completes.
         ClickRow(form, 2);
         testing::setNextAnswer(true);
         QTest::mouseClick(form.XPButton203, Qt::LeftButton);
-        QTRY_COMPARE(Words(form, 2), QStringLiteral("Visible"));
+        QTRY_COMPARE(RowWords(form, 2), QStringLiteral("Visible"));
         QVERIFY(!hn::IsFolderHidden(hidden));
 
-        // One on the hung drive waits for it, and the window does not.
+        // A row still "Checking" takes no command: its item buttons stay off.
         ClickRow(form, 1);
-        testing::setNextAnswer(true);
-        QTest::mouseClick(form.XPButton207, Qt::LeftButton);
-        QVERIFY(!form.XPButton207->isEnabled());
-        QCOMPARE(Words(form, 1), QStringLiteral("Checking"));
-        QCOMPARE(Words(form, 3), QStringLiteral("Visible"));
+        QCOMPARE(form.SelectedRow(), 1);
+        for (QPushButton* b :
+             {form.XPButton203, form.XPButton207, form.XPButton204, form.XPButton206}) {
+            QVERIFY(!b->isEnabled());
+        }
+        QCOMPARE(RowWords(form, 3), QStringLiteral("Visible"));
 
         QTest::mouseClick(form.XPButton2010, Qt::LeftButton);
         QVERIFY(!form.isVisible());
@@ -121,12 +113,30 @@ void HungDriveTest::aWindowMadeAheadReadsOnceShown() {
     form.Reload();  // as for a second password try
     QTest::qWait(50);
     QCOMPARE(form.model()->rowCount(), kRows);
-    QCOMPARE(Words(form, 1), QStringLiteral("Invisible"));
-    QCOMPARE(Words(form, kRows), QStringLiteral("Checking"));
+    QCOMPARE(RowWords(form, 1), QStringLiteral("Invisible"));
+    QCOMPARE(RowWords(form, kRows), QStringLiteral("Checking"));
     QVERIFY2(reads->load() < kRows / 2, std::to_string(reads->load()).c_str());
     form.ShowCentred();
-    QTRY_COMPARE(Words(form, kRows), QStringLiteral("Folder no longer exists"));
-    QCOMPARE(Words(form, 1), QStringLiteral("Invisible"));
+    QTRY_COMPARE(RowWords(form, kRows), QStringLiteral("Folder no longer exists"));
+    QCOMPARE(RowWords(form, 1), QStringLiteral("Invisible"));
+}
+
+void HungDriveTest::aCheckingRowGetsItsButtonsOnceRead() {
+    UiSandbox box;
+    auto gate = std::make_shared<Gate>();
+    const std::string folder = box.path("HUNG-one");
+    QVERIFY(hn::MakeHiddenFolder(folder));
+    WriteFile(box.list.DataFile(), folder + "\r\n\r\n");
+    MainForm form(box.list, WithHungDrive(gate));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ClickRow(form, 1);
+    QVERIFY(!form.XPButton204->isEnabled());
+    gate->Open();  // the drive answers: the clicked row is shown, and its buttons follow
+    QTRY_VERIFY(form.XPButton204->isEnabled());
+    QCOMPARE(RowWords(form, 1), QStringLiteral("Invisible"));
+    QVERIFY(form.XPButton203->isEnabled() && form.XPButton207->isEnabled() &&
+            form.XPButton206->isEnabled());
 }
 
 QTEST_MAIN(HungDriveTest)

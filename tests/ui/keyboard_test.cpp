@@ -130,10 +130,12 @@ void KeyboardTest::wholeFlow() {
             QVERIFY(QTest::qWaitForWindowActive(dialog));
             QTRY_COMPARE(Focus(), dialog->XPText201);
             QVERIFY(TabTo(dialog->Dir1));
+            QVERIFY(hn::test::Listed(dialog->Dir1));
             Press(Qt::Key_End);  // the last subfolder: Nooks
             Press(Qt::Key_Return);
-            QCOMPARE(QDir::toNativeSeparators(dialog->Dir1->path()),
-                     QString::fromStdString(box.path("Nooks")));
+            QTRY_COMPARE(QDir::toNativeSeparators(dialog->Dir1->path()),
+                         QString::fromStdString(box.path("Nooks")));
+            QVERIFY(hn::test::Listed(dialog->Dir1));
             QVERIFY(dialog->isVisible());
             QVERIFY(TabTo(dialog->XPText202));
             Type(QStringLiteral("two down"));
@@ -152,7 +154,7 @@ void KeyboardTest::wholeFlow() {
     QVERIFY(created);
     QTRY_COMPARE(QApplication::activeWindow(), main);  // the keyboard is back
     const std::string folder = box.path("Nooks/Outer/Inner") + hn::PathSeparator();
-    QCOMPARE(main->model()->rowCount(), 1);
+    QTRY_COMPARE(main->model()->rowCount(), 1);
     QCOMPARE(main->model()->RowText(1), folder);
     QVERIFY(Checked(*main, 1));
     QCOMPARE(DosAttrib(folder), std::string("0x6"));

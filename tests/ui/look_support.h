@@ -76,7 +76,12 @@ inline std::vector<std::unique_ptr<QWidget>> AllWindows(UiSandbox& box) {
     windows.push_back(std::make_unique<ui::Password_Form>());
     windows.push_back(std::make_unique<ui::SetPassword>());
     windows.push_back(std::make_unique<ui::MainForm>(box.list));
-    windows.push_back(std::make_unique<ui::FolderSelect>(box.list));
+    auto select = std::make_unique<ui::FolderSelect>(box.list);
+    // Its volumes and folders are read in the background.
+    if (!QTest::qWaitFor([&select] { return select->Settled(); }, 10000)) {
+        qWarning("Select Folder did not finish reading");
+    }
+    windows.push_back(std::move(select));
     windows.push_back(std::make_unique<ui::GetCommentsForm>());
     for (const auto& window : windows) {
         for (QLineEdit* field : window->findChildren<QLineEdit*>()) {

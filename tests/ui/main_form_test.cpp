@@ -30,6 +30,8 @@ namespace fs = std::filesystem;
 namespace {
 
 void ClickRow(MainForm& form, int row) {
+    // A row whose state is still being read enables no item button.
+    (void)QTest::qWaitFor([&] { return form.model()->RowKnown(row); }, 10000);
     const QModelIndex index = form.model()->index(row - 1, 1);
     form.XPLV1->scrollTo(index);
     QTest::mouseClick(form.XPLV1->viewport(), Qt::LeftButton, {},
@@ -88,6 +90,7 @@ private Q_SLOTS:
     void makeVisibleAndInvisible();
     void checkBoxClickChangesNothingOnDisk();
     void openFolderOnlyOpensDirectories();
+    void openFolderOnAFolderGone();
     void removeMiddleOfThree();
     void failedSaveIsShownAndNothingIsLost();
     void closeEndsTheProgram();
@@ -199,6 +202,8 @@ void MainFormTest::addExistingFolder() {
         },
         &asked);
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
+    // The folder is hidden on its drive's thread, then the comment asked.
+    QTRY_COMPARE(form.model()->rowCount(), 1);
     QVERIFY(asked);
     const std::string path = box.path("Private");  // no trailing separator
     QCOMPARE(testing::messages(),
@@ -219,7 +224,7 @@ void MainFormTest::addExistingFolder() {
     WhenShown<GetCommentsForm>(
         [](GetCommentsForm* dialog) { QTest::mouseClick(dialog->XPButton201, Qt::LeftButton); });
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
-    QCOMPARE(form.model()->rowCount(), 2);
+    QTRY_COMPARE(form.model()->rowCount(), 2);
     QCOMPARE(ReadFile(box.list.DataFile()), Lines({path, "Letters and bills", path, ""}));
     QVERIFY(testing::unexpected().isEmpty());
 }
@@ -275,6 +280,7 @@ void MainFormTest::addRefusesLineBreaks() {
         QTest::mouseClick(dialog->XPButton201, Qt::LeftButton);
     });
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
+    QTRY_COMPARE(form.model()->rowCount(), 1);
     QCOMPARE(ReadFile(box.list.DataFile()), Lines({box.path("c"), "ab"}));
 }
 
@@ -395,26 +401,56 @@ void MainFormTest::openFolderOnlyOpensDirectories() {
     MainForm form(box.list);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    ClickRow(form, 1);
-    QTest::mouseClick(form.XPButton204, Qt::LeftButton);
-    QVERIFY(!ItemButtonsEnabled(form));
-    ClickRow(form, 3);
-    QTest::mouseClick(form.XPButton204, Qt::LeftButton);
-    QVERIFY(testing::opened().empty());  // neither a file nor a missing path is opened
-    ClickRow(form, 2);
-    QTest::mouseClick(form.XPButton204, Qt::LeftButton);
+    // Each case: the row, then what the user is told once its drive has answered.
+    const struct {
+        int row;
+        QString message;
+    } cases[] = {
+        {1, QStringLiteral("The path below is not a folder, so it is not opened.\r\n\r\n") +
+                Q(box.path("script.sh"))},
+        {3, QStringLiteral("The folder below no longer exists.\r\n\r\n") + Q(box.path("missing"))},
+        {2, QString()},
+    };
+    for (const auto& c : cases) {
+        testing::Reset();
+        ClickRow(form, c.row);
+        QVERIFY(ItemButtonsEnabled(form));
+        QTest::mouseClick(form.XPButton204, Qt::LeftButton);
+        QVERIFY(!ItemButtonsEnabled(form));
+        QVERIFY(hn::test::StatesShown(form));
+        QCOMPARE(testing::messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        QVERIFY(!ItemButtonsEnabled(form));  // the row stays selected, its buttons off
+    }
+    // Only the folder was handed on, with no confirmation; the file was not run.
     QCOMPARE(testing::opened(), std::vector<std::string>{box.path("dir")});
-    QVERIFY(testing::messages().isEmpty());  // no confirmation
     QVERIFY(!fs::exists(box.path("ran")));
-    QVERIFY(!hn::ui::OpenFolder(nullptr, box.path("script.sh")));
+    QVERIFY(hn::ui::FolderOpener(nullptr)(box.path("script.sh")) != hn::ui::Opened::Yes);
     // With no file manager to hand it to, a message says so and names the folder.
     testing::setOpenFails(true);
     ClickRow(form, 2);
     QTest::mouseClick(form.XPButton204, Qt::LeftButton);
-    QCOMPARE(testing::messages(),
-             QStringList({QStringLiteral("No file manager could be started to show the folder "
-                                         "below.\r\n\r\n") +
-                          Q(box.path("dir"))}));
+    QTRY_COMPARE(testing::messages(),
+                 QStringList({QStringLiteral("No file manager could be started to show the folder "
+                                             "below.\r\n\r\n") +
+                              Q(box.path("dir"))}));
+}
+
+// A listed folder deleted since the list was read: Open Folder says so, and its row turns red.
+void MainFormTest::openFolderOnAFolderGone() {
+    UiSandbox box;
+    fs::create_directory(box.path("gone"));
+    WriteFile(box.list.DataFile(), Lines({box.path("gone"), "was here"}));
+    MainForm form(box.list);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ClickRow(form, 1);
+    fs::remove(box.path("gone"));
+    QTest::mouseClick(form.XPButton204, Qt::LeftButton);
+    QTRY_COMPARE(testing::messages(),
+                 QStringList({QStringLiteral("The folder below no longer exists.\r\n\r\n") +
+                              Q(box.path("gone"))}));
+    QVERIFY(testing::opened().empty());
+    QCOMPARE(Colour(form, 1), QColor(192, 0, 0));
 }
 
 void MainFormTest::removeMiddleOfThree() {
@@ -461,7 +497,7 @@ void MainFormTest::failedSaveIsShownAndNothingIsLost() {
         QTest::mouseClick(dialog->XPButton201, Qt::LeftButton);
     });
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
-    QCOMPARE(testing::messages().size(), 2);
+    QTRY_COMPARE(testing::messages().size(), 2);
     QVERIFY2(
         testing::messages()[1].startsWith(QStringLiteral("The folder list could not be saved")),
         qPrintable(testing::messages()[1]));
@@ -481,6 +517,7 @@ void MainFormTest::failedSaveIsShownAndNothingIsLost() {
     WhenShown<GetCommentsForm>(
         [](GetCommentsForm* dialog) { QTest::mouseClick(dialog->XPButton201, Qt::LeftButton); });
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
+    QTRY_COMPARE(form.model()->rowCount(), 3);
     QCOMPARE(ReadFile(box.list.DataFile()),
              Lines({box.path("a"), "x", box.path("b"), "kept", box.path("a"), ""}));
     QCOMPARE(form.model()->rowCount(), 3);

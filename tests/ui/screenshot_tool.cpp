@@ -101,6 +101,8 @@ int main(int argc, char* argv[]) {
         dialog.XPText202->setText(QStringLiteral("This year's letters"));
         dialog.show();
         if (!QTest::qWaitForWindowExposed(&dialog)) return 1;
+        // Its folders and volumes are read in the background.
+        (void)QTest::qWaitFor([&dialog] { return dialog.Settled(); }, 10000);
         ok = Save(&dialog, out + QStringLiteral("/folder-select.png")) && ok;
     }
     {

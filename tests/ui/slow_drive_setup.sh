@@ -8,13 +8,20 @@ python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 hung=3600000
 
-# What is missing to mount and watch a slow drive here, or nothing.
-slow_drive_missing() {
+# What is missing to mount a slow drive here, or nothing.
+fuse_missing() {
     local missing=
     [ -n "${slowfs:-}" ] && [ -x "$slowfs" ] || missing="the FUSE drive (libfuse3-dev at build time)"
-    [ -n "${watch:-}" ] && [ -x "$watch" ] || missing="$missing hn_window_watch (libxdamage-dev, libxtst-dev)"
     [ -c /dev/fuse ] && [ -r /dev/fuse ] && [ -w /dev/fuse ] || missing="$missing /dev/fuse"
     command -v fusermount3 >/dev/null || missing="$missing fusermount3 (package fuse3)"
+    echo "$missing"
+}
+
+# What is missing to mount and watch a slow drive here, or nothing.
+slow_drive_missing() {
+    local missing
+    missing=$(fuse_missing)
+    [ -n "${watch:-}" ] && [ -x "$watch" ] || missing="$missing hn_window_watch (libxdamage-dev, libxtst-dev)"
     command -v dbus-run-session >/dev/null || missing="$missing dbus-run-session (package dbus)"
     [ -x /usr/libexec/at-spi-bus-launcher ] || missing="$missing at-spi-bus-launcher"
     "$python" -c 'import pyatspi' 2>/dev/null || missing="$missing pyatspi (package python3-pyatspi)"
@@ -77,7 +84,12 @@ typed() { xdotool type --delay 60 "$1"; }
 states() { timeout "${states_limit:-30}" "$python" "$slow_drive_here/row_states.py" "$pid" "$@"; }
 set_delay() {
     echo "$1" >"$sandbox/delay.new" && mv "$sandbox/delay.new" "$sandbox/delay"
-    sleep 0.1  # the drive reads it every 20 ms
+    # The drive reads it every 20 ms, and says when it is in force.
+    for _ in $(seq 250); do
+        [ "$(cat "$sandbox/delay.applied" 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.02
+    done
+    return 1
 }
 word() {
     "$python" -c 'import os, sys

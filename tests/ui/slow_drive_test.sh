@@ -4,8 +4,9 @@
 # drive answering at once, and with the drive hung from the start. Each time the main window must
 # be drawn and answer pings, the local rows must tell their true states over AT-SPI (the hung
 # rows "Checking"), hiding a local folder chosen by keyboard must reach the disk and its row, and
-# Close must end the process. Driven by key presses and one click, on an X display without a
-# window manager. Exits 77 (skipped) where FUSE, AT-SPI or the tools are missing.
+# Close must end the process. Between the two, Open Folder on a slow row once the drive hangs:
+# the window must answer and Close end the process. Driven by key presses and clicks, on an X
+# display without a window manager. Exits 77 (skipped) where FUSE, AT-SPI or the tools are missing.
 # Usage: slow_drive_test.sh PROGRAM SLOWFS WATCH   (inside an X display, e.g. under xvfb-run)
 set -uo pipefail
 program=${1:-} slowfs=${2:-} watch=${3:-}
@@ -83,7 +84,37 @@ run() {
     stop_program
 }
 
+# Open Folder on a row of the slow drive, read while it answered, pressed once it hangs: the row
+# waits on the drive, the window answers every ping, and Close ends the process.
+open_on_hung_row() {
+    local figures centre
+    echo "== Open Folder once the drive hangs"
+    set_delay 0
+    start_program "$program" || { fail "open: no password window" && return; }
+    typed nook
+    keys Return
+    window Hidenooks >/dev/null && states "$sandbox/slow/s1" Invisible --timeout 30 >/dev/null ||
+        { fail "open: the slow rows were not read" && stop_program && return; }
+    centre=$(close_centre)
+    keys Tab Tab Home Down Tab Tab  # the list, its second row, then Open Folder
+    set_delay "$hung"
+    figures=$("$watch" --key space --ping Hidenooks --after 3 --seconds 6)
+    echo "pings after Open Folder: $figures"
+    [[ "$figures" =~ ping_max_ms=([0-9]+).*pings=([0-9]+)\ answered=([0-9]+) ]] &&
+        [ "${BASH_REMATCH[1]}" -lt 3000 ] && [ "${BASH_REMATCH[2]}" = "${BASH_REMATCH[3]}" ] ||
+        fail "open: the main window did not answer every ping within 3 s"
+    states "$sandbox/slow/s1" Checking --timeout 10 >/dev/null ||
+        fail "open: the row did not wait on the drive"
+    [ -n "$centre" ] || { fail "open: no Close button found" && stop_program && return; }
+    figures=$("$watch" --click "$centre" --gone "$pid" --seconds 15)
+    echo "Close: $figures"
+    [[ "$figures" =~ gone_ms=([0-9]+) ]] && [ "${BASH_REMATCH[1]}" -lt 5000 ] ||
+        fail "open: the program did not end within 5 s of Close"
+    stop_program
+}
+
 run "the drive answering at once" true-states
+open_on_hung_row
 set_delay "$hung"
 run "the drive hung" Checking
 

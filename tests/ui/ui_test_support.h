@@ -13,6 +13,7 @@
 #include "app/folder_list.h"
 #include "tests/platform_expect.h"
 #include "tests/sandbox.h"
+#include "ui/FolderSelect.h"
 #include "ui/MainForm.h"
 #include "ui/program.h"
 #include "ui/shell.h"
@@ -135,6 +136,34 @@ inline bool MainFormShown(const hn::ui::Program& program) {
 // The folder states are read off the window's thread: waits until the rows show them.
 inline bool StatesShown(hn::ui::MainForm& form) {
     return QTest::qWaitFor([&] { return form.StatesSettled(); }, 10000);
+}
+
+// What a row of the main window's list tells a screen reader of its folder's state.
+inline QString RowWords(const hn::ui::MainForm& form, int row) {
+    return form.model()
+        ->data(form.model()->index(row - 1, 0), Qt::AccessibleDescriptionRole)
+        .toString();
+}
+
+// Clicks a row of the main window's list, as the user does.
+inline void ClickRow(hn::ui::MainForm& form, int row) {
+    const QModelIndex index = form.model()->index(row - 1, 1);
+    form.XPLV1->scrollTo(index);
+    QTest::mouseClick(form.XPLV1->viewport(), Qt::LeftButton, {},
+                      form.XPLV1->visualRect(index).center());
+}
+
+// Select Folder's list reads its folders off the window's thread: shows `folder` and waits until
+// it is listed. True when it is.
+inline bool ListFolder(hn::ui::DirList* list, const QString& folder) {
+    list->setPath(folder);
+    return QTest::qWaitFor([list] { return !list->reading(); }, 10000) &&
+           list->folder() == hn::ui::names::Absolute(folder);
+}
+
+// Waits until Select Folder's list shows the folder it was last asked for.
+inline bool Listed(hn::ui::DirList* list) {
+    return QTest::qWaitFor([list] { return !list->reading(); }, 10000);
 }
 
 }  // namespace hn::test
