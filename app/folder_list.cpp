@@ -1,22 +1,30 @@
 #include "app/folder_list.h"
 #include "app/recent_cleaning.h"
 
-#include <atomic>
-
 #include "common/native_text.h"
 #include "folders/attributes.h"
 #include "folders/folder_ops.h"
 
 namespace hn {
 
+std::shared_ptr<const FolderTable> FolderList::Shared() const {
+    std::lock_guard lock(table_->mutex);
+    ++table_->readers;
+    return {&table_->table, [held = table_](const FolderTable*) {
+                std::lock_guard lock(held->mutex);
+                --held->readers;
+            }};
+}
+
 FolderTable& FolderList::Edit() {
-    // Readers only ever let go of a shared table; none takes it again from here.
-    if (table_.use_count() > 1) {
-        table_ = std::make_shared<FolderTable>(*table_);
-    } else {
-        std::atomic_thread_fence(std::memory_order_acquire);  // the last reader is done with it
-    }
-    return *table_;
+    // Only this thread hands the table out, so none can take it between the check and the edit.
+    std::unique_lock lock(table_->mutex);
+    if (table_->readers == 0) return table_->table;
+    lock.unlock();
+    auto copy = std::make_shared<Held>();
+    copy->table = table_->table;
+    table_ = std::move(copy);
+    return table_->table;
 }
 
 Result FolderList::Open() {
@@ -26,8 +34,8 @@ Result FolderList::Open() {
 
 Result FolderList::Load() {
     if (unsaved_) return Result::Ok();
-    auto loaded = std::make_shared<FolderTable>();
-    Result read = LoadFolderList(*loaded, dataFile_);
+    auto loaded = std::make_shared<Held>();
+    Result read = LoadFolderList(loaded->table, dataFile_);
     if (!read) {
         loadProblem_ = read.reason();
         return read;
@@ -46,7 +54,7 @@ Result FolderList::Save() {
             "window.\r\n\r\n" +
             loadProblem_);
     }
-    Result saved = SaveFolderList(*table_, dataFile_);
+    Result saved = SaveFolderList(table_->table, dataFile_);
     if (saved) {
         unsaved_ = false;
         fileKnown_ = true;
@@ -109,7 +117,7 @@ Result FolderList::MakeInvisible(const std::string& path) {
 }
 
 Result FolderList::RemoveSlot(std::size_t slot) {
-    if (slot == 0 || slot > table_->FolderCount()) {
+    if (slot == 0 || slot > table_->table.FolderCount()) {
         return Result::Fail("The folder is no longer in the list.");
     }
     Edit().Remove(slot);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "catalogue/data_file.h"
@@ -24,14 +25,14 @@ struct AddOutcome {
 class FolderList {
 public:
     explicit FolderList(std::string dataFile = {})
-        : dataFile_(std::move(dataFile)), table_(std::make_shared<FolderTable>()) {}
+        : dataFile_(std::move(dataFile)), table_(std::make_shared<Held>()) {}
 
     const std::string& DataFile() const { return dataFile_; }
-    const FolderTable& Table() const { return *table_; }
-    // The table as it is now, for a reader on another thread: the list's later changes go to a
-    // copy of their own while it is held, and never reach this one.
-    std::shared_ptr<const FolderTable> Shared() const { return table_; }
-    // The table, to change it.
+    const FolderTable& Table() const { return table_->table; }
+    // The table as it is now, for a reader on another thread: the list never changes it while it
+    // is held, so the list's later changes never reach the reader.
+    std::shared_ptr<const FolderTable> Shared() const;
+    // The table, to change it: in place when no reader holds it, otherwise a copy of its own.
     FolderTable& Edit();
     // True after a save failed: the table holds changes the file lacks.
     bool Unsaved() const { return unsaved_; }
@@ -74,8 +75,16 @@ public:
     Result RemoveSlot(std::size_t slot);
 
 private:
+    // The table and the readers holding it, counted under its lock: a reader's last use of the
+    // table comes before the lock that lets an edit write to it again.
+    struct Held {
+        FolderTable table;
+        std::mutex mutex;
+        int readers = 0;
+    };
+
     std::string dataFile_;
-    std::shared_ptr<FolderTable> table_;  // never empty
+    std::shared_ptr<Held> table_;  // never empty
     bool unsaved_ = false;
     bool fileKnown_ = false;   // the data file was read or written by this run
     std::string loadProblem_;  // why the last load failed

@@ -14,7 +14,7 @@
 #include "common/result.h"
 #include "folders/folder_ops.h"
 
-// The states of the listed folders, read off the window's thread: one thread per drive, so a slow
+// The states of the listed folders, read off the window's thread: a thread per drive, so a slow
 // or hung drive holds up only its own folders, and nothing ever waits for such a thread.
 namespace hn {
 
@@ -22,8 +22,11 @@ namespace hn {
 struct StateSource {
     // Made once per pass: names the drive of each path without touching the drive.
     std::function<std::function<std::string(const std::string&)>()> drives;
-    // Made once per pass and drive, and used on that drive's thread only.
+    // Made once per pass and drive, and used by one thread at a time.
     std::function<std::function<FolderState(const std::string&)>()> reader;
+    // Starts `run` on a thread of its own, or throws (std::system_error) when none can be started.
+    // Empty: a detached std::thread.
+    std::function<void(std::function<void()>)> start = {};
 };
 // The folders on disk, as FolderStatePass reads them.
 StateSource DiskStates();
@@ -37,6 +40,11 @@ public:
     ~FolderStates();
     FolderStates(const FolderStates&) = delete;
     FolderStates& operator=(const FolderStates&) = delete;
+
+    // Drives read at once. A drive has a thread while it has work; a thread left without any
+    // ends a moment later. A thread that cannot be started leaves its drive's folders unknown
+    // until the next Read or Change tries again.
+    static constexpr std::size_t kDrivesAtOnce = 8;
 
     static constexpr std::size_t kEverySlot = static_cast<std::size_t>(-1);
     // Starts a pass over the first `count` slots of `table`, first slots first; the table must not
@@ -65,8 +73,9 @@ public:
     // What arrived since the last call, of the latest pass.
     News Take();
 
-    // Waits until the first `count` slots of the latest pass are known and no change is under
-    // way, or until `timeout` passes. True when they are.
+    // Waits until the first `count` slots of the latest pass are known and the last change asked
+    // since that pass began is done, or until `timeout` passes. True when they are. Changes asked
+    // before, or before a later change, are not waited for: one that hangs delays nothing else.
     bool WaitForFirst(std::size_t count, std::chrono::milliseconds timeout);
     // True when every slot of the latest pass is known and no change or job is under way.
     bool Settled();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the Windows core under Wine, the Linux build (core, windows,
 # cross checks against Wine, benchmarks compiled), the core under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the Debian package, installed and checked.
+# UndefinedBehaviorSanitizer, then under ThreadSanitizer, and the Debian package, installed and
+# checked.
 # `scripts/test.sh linux` runs the Linux build and its tests alone.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -75,6 +76,10 @@ else
 
     step "Core under AddressSanitizer and UndefinedBehaviorSanitizer"
     build_and_test build-asan "sanitizer build" -DHN_SANITIZE=ON -DHN_BUILD_UI=OFF \
+        -DHN_BUILD_BENCHMARKS=OFF -DHN_WINDOWS_BUILD_DIR=
+
+    step "Core under ThreadSanitizer"
+    build_and_test build-tsan "ThreadSanitizer build" -DHN_SANITIZE=thread -DHN_BUILD_UI=OFF \
         -DHN_BUILD_BENCHMARKS=OFF -DHN_WINDOWS_BUILD_DIR=
 
     step "Debian package: build, lintian, then installed with apt-get and checked (install needs root)"

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "common/native_text.h"
 #include "common/platform_files.h"
@@ -96,6 +97,24 @@ TEST_F(FolderListTest, ASharedTableNeverChangesUnderItsReader) {
     const FolderTable* before = &list_.Table();
     ASSERT_TRUE(list_.RemoveSlot(2));
     EXPECT_EQ(&list_.Table(), before);
+}
+
+// A reader thread reads its table, then lets go of it, while the window edits the list: an edit
+// never writes to a table that was handed out, even one that its last reader has just let go.
+TEST_F(FolderListTest, EditsGoOnWhileAReaderThreadReadsAndLetsGo) {
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(list_.Edit().Append(At(std::to_string(i)), "c"));
+    for (int round = 0; round < 20; ++round) {
+        std::shared_ptr<const FolderTable> held = list_.Shared();
+        const FolderTable expected = *held;
+        std::thread reader([held = std::move(held), &expected]() mutable {
+            EXPECT_TRUE(*held == expected);
+            held.reset();
+        });
+        list_.Edit().Remove(1);
+        ASSERT_TRUE(list_.Edit().Append(At("new"), "n"));
+        reader.join();
+    }
+    EXPECT_EQ(list_.Table().FolderCount(), 100u);
 }
 
 TEST_F(FolderListTest, CheckNewFolderRefusesWhatTheFileCannotHold) {

@@ -1,105 +1,83 @@
-// The states of a list read off the caller's thread, one thread per drive: with drives of the
-// test's own (the first path component names the drive; "/hung" never answers until released),
-// and with real folders on disk.
+// The states of a list read off the caller's thread, a thread per drive: with drives of the test's
+// own (the first path component names the drive; "/hung" never answers until released), and with
+// real folders on disk.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <map>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 #include "app/folder_states.h"
 #include "sandbox.h"
+#include "tests/state_news.h"
 #include "tests/test_drives.h"
 
 namespace hn {
 namespace {
 
 using namespace std::chrono_literals;
-using test::Gate;
-using test::TestDrives;
-
-std::shared_ptr<const FolderTable> TableOf(std::initializer_list<const char*> paths) {
-    auto table = std::make_shared<FolderTable>();
-    for (const char* path : paths) EXPECT_TRUE(table->Append(path, "c"));
-    return table;
-}
-
-// Takes news until `done` says enough arrived, or ten seconds pass.
-std::map<std::size_t, FolderState> Collect(FolderStates& states, std::size_t count) {
-    std::map<std::size_t, FolderState> seen;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (seen.size() < count && std::chrono::steady_clock::now() < deadline) {
-        for (const auto& [slot, state] : states.Take().states) seen[slot] = state;
-        std::this_thread::sleep_for(1ms);
-    }
-    return seen;
-}
+using namespace test;  // the tests' drives and their news
 
 // A held thread stays held, as on a drive that never answers: one let go while the process exits
 // would run into its teardown.
 class FolderStatesTest : public ::testing::Test {
 protected:
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    Wakes wakes;  // outlives the states that wake it
 };
 
 TEST_F(FolderStatesTest, AHungDriveHoldsUpOnlyItsOwnFolders) {
-    auto states = std::make_unique<FolderStates>([] {}, TestDrives(gate));
+    auto states = std::make_unique<FolderStates>(wakes.Waker(), TestDrives(gate));
     states->Read(
         TableOf({"/hung/one", "/a/hidden", "/a/plain", "/b/missing", "/hung/two", "/b/x"}));
-    const auto seen = Collect(*states, 4);
+    const auto seen = Collect(*states, wakes, 4);
     const std::map<std::size_t, FolderState> expected = {
         {2, {true, true}}, {3, {true, false}}, {4, {false, false}}, {6, {true, false}}};
     EXPECT_EQ(seen, expected);
     EXPECT_FALSE(states->WaitForFirst(1, 20ms));  // the first row sits on the hung drive
     EXPECT_FALSE(states->Settled());
-    states.reset();  // returns although two threads are still held
+    states.reset();  // returns although a thread is still held
 }
 
 TEST_F(FolderStatesTest, ANewPassDropsWhatTheOlderHadNotGiven) {
-    FolderStates states([] {}, TestDrives(gate));
+    FolderStates states(wakes.Waker(), TestDrives(gate));
     states.Read(TableOf({"/hung/one", "/hung/two", "/a/x"}));
-    ASSERT_EQ(Collect(states, 1).size(), 1u);
+    ASSERT_EQ(Collect(states, wakes, 1).size(), 1u);
     states.Read(TableOf({"/a/hidden", "/a/missing"}));
-    ASSERT_TRUE(states.WaitForFirst(2, 10s));
-    const auto seen = Collect(states, 2);
+    ASSERT_TRUE(states.WaitForFirst(2, kPatience));
     const std::map<std::size_t, FolderState> expected = {{1, {true, true}}, {2, {false, false}}};
-    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(Collect(states, wakes, 2), expected);
     gate->Open();  // the old pass's held reads end, and must give nothing
-    std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(states.Take().states.empty());
+    EXPECT_TRUE(AfterAllOn(states, wakes, "/hung/probe").states.empty());
     EXPECT_TRUE(states.Settled());
 }
 
 TEST_F(FolderStatesTest, APassOverTheFirstSlotsReadsOnlyThose) {
-    FolderStates states([] {}, TestDrives(gate));
+    FolderStates states(wakes.Waker(), TestDrives(gate));
     states.Read(TableOf({"/a/hidden", "/b/missing", "/hung/one", "/a/x"}), 2);
-    ASSERT_TRUE(states.WaitForFirst(4, 10s));
+    ASSERT_TRUE(states.WaitForFirst(4, kPatience));
     EXPECT_TRUE(states.Settled());
     const std::map<std::size_t, FolderState> expected = {{1, {true, true}}, {2, {false, false}}};
-    EXPECT_EQ(Collect(states, 2), expected);
-    std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(states.Take().states.empty());
+    EXPECT_EQ(Collect(states, wakes, 2), expected);
+    // The fourth slot lies on the drive of the first.
+    EXPECT_TRUE(AfterAllOn(states, wakes, "/a/probe").states.empty());
 }
 
 // The window takes news at most once a frame; the end of a pass must still reach it at once.
 TEST_F(FolderStatesTest, TheEndOfAPassWakesEvenWhileNewsWaits) {
-    std::atomic<int> wakes{0};
-    FolderStates states([&] { ++wakes; }, TestDrives(gate));
+    FolderStates states(wakes.Waker(), TestDrives(gate));
     states.Read(TableOf({"/a/x", "/hung/y"}));
-    for (int i = 0; i < 10000 && wakes == 0; ++i) std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(wakes, 1);
+    ASSERT_TRUE(wakes.WaitPast(0));
+    ASSERT_EQ(wakes.Count(), 1);
     gate->Open();  // the last slot is read; nothing was taken in between
-    for (int i = 0; i < 10000 && wakes == 1; ++i) std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(wakes, 2);
+    ASSERT_TRUE(wakes.WaitPast(1));
+    EXPECT_EQ(wakes.Count(), 2);
     EXPECT_TRUE(states.Settled());
     EXPECT_EQ(states.Take().states.size(), 2u);
 }
 
 TEST_F(FolderStatesTest, AChangeRunsOnItsDriveThenItsFolderIsReadAgain) {
-    FolderStates states([] {}, TestDrives(gate));
+    FolderStates states(wakes.Waker(), TestDrives(gate));
     states.Read(TableOf({"/a/plain", "/hung/x"}));
     struct Case {
         Result result;
@@ -107,26 +85,21 @@ TEST_F(FolderStatesTest, AChangeRunsOnItsDriveThenItsFolderIsReadAgain) {
     };
     for (const Case& c : {Case{Result::Ok(), false}, Case{Result::Fail("refused"), false},
                           Case{Result::Ok(), true}}) {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool release = !c.stale;
+        Gate release;
+        if (!c.stale) release.Open();
         states.Change(1, "/a/hidden-now", [&](const std::string& path) {
             EXPECT_EQ(path, "/a/hidden-now");
-            std::unique_lock lock(mutex);
-            done.wait(lock, [&] { return release; });
+            release.Wait();
             return c.result;
         });
         if (c.stale) {
             states.Read(TableOf({"/a/other"}));
-            std::lock_guard lock(mutex);
-            release = true;
-            done.notify_all();
+            release.Open();
         }
-        std::vector<FolderStates::Changed> changed;
-        for (int i = 0; i < 10000 && changed.empty(); ++i) {
-            changed = states.Take().changed;
-            std::this_thread::sleep_for(1ms);
-        }
+        const std::vector<FolderStates::Changed> changed =
+            Gather(states, wakes, [](const FolderStates::News& news) {
+                return !news.changed.empty();
+            }).changed;
         ASSERT_EQ(changed.size(), 1u);
         EXPECT_EQ(changed[0].slot, 1u);
         EXPECT_EQ(changed[0].result.reason(), c.result.reason());
@@ -135,6 +108,24 @@ TEST_F(FolderStatesTest, AChangeRunsOnItsDriveThenItsFolderIsReadAgain) {
         } else {
             EXPECT_EQ(changed[0].state, (FolderState{true, true}));
         }
+    }
+}
+
+// A change that hangs holds only its own row: neither a later pass nor a later change waits for it.
+TEST_F(FolderStatesTest, AHungChangeDelaysNoLaterWait) {
+    for (const bool laterChange : {false, true}) {
+        SCOPED_TRACE(laterChange ? "a later change" : "a later pass");
+        FolderStates states(wakes.Waker(), TestDrives(gate));
+        states.Read(TableOf({"/a/x"}));
+        states.Change(1, "/hung/x", [](const std::string&) { return Result::Ok(); });
+        if (laterChange) {
+            states.Change(2, "/a/hidden", [](const std::string&) { return Result::Ok(); });
+            EXPECT_TRUE(states.WaitForFirst(0, kPatience));
+        } else {
+            states.Read(TableOf({"/a/hidden", "/b/missing"}));
+            EXPECT_TRUE(states.WaitForFirst(2, kPatience));
+        }
+        EXPECT_FALSE(states.Settled());  // the hung change is still under way
     }
 }
 
@@ -150,21 +141,16 @@ TEST(FolderStatesOnDisk, EveryFolderGetsTheStateItHasOnDisk) {
     for (const std::string& path : {hidden, plain, sandbox.path("missing"), hidden}) {
         ASSERT_TRUE(shared->Append(path, ""));
     }
-    int wakes = 0;
-    std::mutex mutex;
-    FolderStates states([&] {
-        std::lock_guard lock(mutex);
-        ++wakes;
-    });
+    Wakes wakes;
+    FolderStates states(wakes.Waker());
     states.Read(shared);
-    ASSERT_TRUE(states.WaitForFirst(table.FolderCount(), 10s));
-    const auto seen = Collect(states, table.FolderCount());
+    ASSERT_TRUE(states.WaitForFirst(table.FolderCount(), kPatience));
+    const auto seen = Collect(states, wakes, table.FolderCount());
     for (std::size_t slot = 1; slot <= table.FolderCount(); ++slot) {
         EXPECT_EQ(seen.at(slot), QueryFolderState(std::string(table.FolderPath(slot)))) << slot;
     }
     EXPECT_TRUE(states.Settled());
-    std::lock_guard lock(mutex);
-    EXPECT_GE(wakes, 1);
+    EXPECT_GE(wakes.Count(), 1);
 }
 
 }  // namespace
