@@ -17,6 +17,7 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> status = hn::ui::ReadEarlyCommandLine(argc, argv)) return *status;
 
     QApplication app(argc, argv);
+    hn::ui::UseProgramFonts();
     QApplication::setDesktopFileName(QStringLiteral("hidenooks"));
     QApplication::setQuitOnLastWindowClosed(true);
     if (const std::optional<int> status = hn::ui::ReadCommandLine(QApplication::arguments())) {

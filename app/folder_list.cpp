@@ -1,6 +1,7 @@
 #include "app/folder_list.h"
 #include "app/recent_cleaning.h"
 
+#include "common/native_text.h"
 #include "folders/attributes.h"
 #include "folders/folder_ops.h"
 
@@ -69,6 +70,15 @@ Result FolderList::Save() {
 Result FolderList::CheckNewFolder(const std::string& path, const std::string& comment) {
     if (Result storable = CheckStorable(path, "The folder path"); !storable) return storable;
     return CheckStorable(comment, "The comment");
+}
+
+Result FolderList::CheckNameSpelled(const std::string& utf8Path) {
+    if (NativeSpells(utf8Path)) return Result::Ok();
+    return Result::Fail(
+        "The folder list cannot keep this folder: its name has characters outside " +
+        NativeEncodingName() +
+        ", the system's code page for programs that are not Unicode, in which the "
+        "list is written.");
 }
 
 AddOutcome FolderList::AddExistingFolder(const std::string& path,

@@ -49,6 +49,11 @@ public:
 
     // What the data file cannot hold is refused before any folder is touched.
     static Result CheckNewFolder(const std::string& path, const std::string& comment);
+    // A folder whose name the data file's encoding cannot spell is refused before it is touched:
+    // it would be hidden, then stored and looked for under another name. `utf8Path` is the path
+    // as the user chose it; the reason leaves the path for the window to add, in the user's own
+    // letters.
+    static Result CheckNameSpelled(const std::string& utf8Path);
 
     // Add Existing Folder, once confirmed: hides the folder, asks for its comment, then appends
     // the entry and saves. `made` is always Ok: the folder already exists.

@@ -10,4 +10,11 @@ namespace hn {
 // they are on POSIX, and become the code page's own mapping on Windows.
 std::string NativeToUtf8(const std::string& text);
 
+// True when the program's encoding spells every character of `utf8` as itself: always on POSIX,
+// where text is kept as it is; on Windows only when the ANSI code page has each character, with
+// no look-alike or question mark standing in. Malformed UTF-8 is not spelled.
+bool NativeSpells(const std::string& utf8);
+// The program's encoding, named for the user ("code page 1252").
+std::string NativeEncodingName();
+
 }  // namespace hn

@@ -47,6 +47,9 @@ std::uint32_t GetFileAttributes(const std::string& path);
 Result SetFileAttributes(const std::string& path, std::uint32_t word);
 // True when `path` names an existing file or folder.
 bool PathFileExists(const std::string& path);
+// True when `path` is a folder the user may make folders in, as the system's own access check
+// answers it; nothing is written.
+bool CanMakeFolderIn(const std::string& path);
 // What CreateFolderPath did: whether every level exists, and whether the last then took the word.
 struct MadeFolder {
     Result made = Result::Ok();

@@ -265,6 +265,12 @@ bool PathFileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+bool CanMakeFolderIn(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 MadeFolder CreateFolderPath(const std::string& path, std::uint32_t word) {
     MadeFolder out;
     walk::Place place;

@@ -39,6 +39,20 @@ Result SetFileAttributes(const std::string& path, std::uint32_t word) {
 bool PathFileExists(const std::string& path) { return PathFileExistsA(path.c_str()) != FALSE; }
 
 // The drive ("D:") is the first element and is walked like any other.
+// Opening the folder for the right to add a subfolder is checked against its access list, and
+// writes nothing.
+bool CanMakeFolderIn(const std::string& path) {
+    const HANDLE folder = CreateFileA(path.c_str(), FILE_ADD_SUBDIRECTORY,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool isFolder = GetFileInformationByHandle(folder, &info) != FALSE &&
+                          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    CloseHandle(folder);
+    return isFolder;
+}
+
 MadeFolder CreateFolderPath(const std::string& path, std::uint32_t word) {
     MadeFolder out;
     out.made = ForEachFolderLevel(path, [](const std::string& level) {

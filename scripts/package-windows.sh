@@ -35,10 +35,12 @@ if ! { "$qt/bin/qt-cmake" -S . -B "$dir" -G Ninja \
     echo "error: the Windows program failed to build; see $log" >&2
     exit 1
 fi
+# The licence texts ship beside the program.
+scripts/windows/notices.sh "$dir/ui" "$qt" "$sodium"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
 [ -n "$version" ] || { echo "error: no project version in $dir/CMakeCache.txt" >&2; exit 1; }
 
-# The folder holds exactly the files the installer lists, stripped of their symbols.
+# The folder holds exactly the files the installer lists, the programs stripped of their symbols.
 wxs="$root/packaging/windows/hidenooks.wxs"
 work="$dir/package"
 name="hidenooks-$version"
@@ -49,7 +51,9 @@ mapfile -t files < <(grep -o 'Source="$(var.SourceDir)/[^"]*"' "$wxs" | sed 's|.
 for file in "${files[@]}"; do
     mkdir -p "$work/$name/$(dirname "$file")"
     cp "$dir/ui/$file" "$work/$name/$file"
-    $triple-strip --strip-unneeded "$work/$name/$file"
+    case $file in
+        *.exe | *.dll) $triple-strip --strip-unneeded "$work/$name/$file" ;;
+    esac
 done
 cp "$dir/ui/hidenooks-resources/hidenooks.ico" "$work/hidenooks.ico"
 

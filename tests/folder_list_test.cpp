@@ -8,8 +8,10 @@
 #include <memory>
 #include <thread>
 
+#include "common/native_text.h"
 #include "common/platform_files.h"
 #include "folders/folder_ops.h"
+#include "tests/platform_expect.h"
 #include "tests/sandbox.h"
 
 namespace hn {
@@ -124,6 +126,20 @@ TEST_F(FolderListTest, CheckNewFolderRefusesWhatTheFileCannotHold) {
                           Case{"/a", "two\nlines", false}, Case{"", "", true}}) {
         EXPECT_EQ(FolderList::CheckNewFolder(c.path, c.comment).ok(), c.ok) << c.path << c.comment;
     }
+}
+
+TEST_F(FolderListTest, CheckNameSpelledSaysWhyANameIsRefused) {
+    EXPECT_TRUE(FolderList::CheckNameSpelled(At("Letters")));
+    // As the window hands it over: UTF-8, not through the code page.
+    const std::string cyrillic = At("") + PathSeparator() + "\u0422\u0430\u0439\u043d\u0438\u043a";
+    const Result checked = FolderList::CheckNameSpelled(cyrillic);
+    if (!test::OnWindows()) {
+        EXPECT_TRUE(checked);
+        return;
+    }
+    ASSERT_FALSE(checked);
+    EXPECT_NE(checked.reason().find("cannot keep this folder"), std::string::npos);
+    EXPECT_NE(checked.reason().find(NativeEncodingName()), std::string::npos);
 }
 
 TEST_F(FolderListTest, AddExistingFolderHidesItBeforeAskingForTheComment) {

@@ -147,6 +147,21 @@ TEST_F(FolderOpsTest, SpacesAroundAPath) {
     EXPECT_FALSE(IsFolderHidden(At("Docs")));
 }
 
+// Only a folder takes a new folder; a file the user may write is not one.
+TEST_F(FolderOpsTest, CanMakeFolderInAnswersForFoldersOnly) {
+    MakeFolder("Place");
+    test::WriteFile(At("note.txt"), "text");
+    struct Case {
+        std::string path;
+        bool can;
+    };
+    for (const Case& c :
+         {Case{At("Place"), true}, Case{At("Place/"), true}, Case{At("note.txt"), false},
+          Case{At("missing"), false}, Case{std::string(), false}}) {
+        EXPECT_EQ(attr::CanMakeFolderIn(c.path), c.can) << c.path;
+    }
+}
+
 TEST_F(FolderOpsTest, BlankPathsAreRefused) {
     for (const std::string blank : {"", " ", "    "}) {
         EXPECT_FALSE(MakeFolderVisible(blank).ok()) << '"' << blank << '"';

@@ -1,11 +1,15 @@
 #include "ui/FolderSelect.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <algorithm>
 #include <utility>
 
+#include "folders/attributes.h"
 #include "ui/folder_names.h"
 #include "ui/shell.h"
 
@@ -16,6 +20,21 @@ std::vector<std::string> Absolute(const QStringList& folders) {
     std::vector<std::string> absolute;
     for (const QString& folder : folders) absolute.push_back(names::Absolute(folder));
     return absolute;
+}
+
+// The folder the program was started in, unless that is the program's own folder or one the user
+// cannot make folders in, as when a Start-menu shortcut starts it in its install folder or a
+// desktop menu in "/"; then the user's Documents folder, or home where there is none; the root
+// last.
+QStringList StartFolders() {
+    QStringList folders;
+    const QString current = QDir::currentPath();
+    const bool own = QFileInfo(current) == QFileInfo(QCoreApplication::applicationDirPath());
+    if (!own && hn::attr::CanMakeFolderIn(PathFromQt(current))) folders << current;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty()) folders << documents;
+    folders << QDir::homePath() << QDir::rootPath();
+    return folders;
 }
 
 }  // namespace
@@ -86,8 +105,7 @@ FolderSelect::FolderSelect(hn::FolderList& list, QWidget* parent, DriveRunner ru
     setTabOrder(XPButton203, XPText202);
 
     FillDrives();
-    // The current folder; if it cannot be listed, the home folder, then the root.
-    Dir1->Show(Absolute({QDir::currentPath(), QDir::homePath(), QStringLiteral("/")}));
+    Dir1->Show(Absolute(StartFolders()));
     connect(Dir1, &DirList::pathChanged, this, [this] {
         RememberFolder();
         SelectCurrentDrive();
@@ -175,11 +193,16 @@ void FolderSelect::Create() {
     std::string target = Dir1->folder();
     if (target.empty() || target.back() != '/') target += '/';
     const QString name = XPText201->text();
+    const QString wanted = PathToQt(target) + name;  // as typed, for a refusal to name
     target += PathFromQt(name);
     const char separator = names::NativeSeparators("/").front();  // '\\' on Windows
     if (target.back() != '/' && target.back() != separator) target += '/';
     if (name.isEmpty()) {
         ShowMessage(this, QStringLiteral("Please enter a folder name to create!"));
+        XPText201->setFocus();
+        return;
+    }
+    if (!FolderNameKept(this, wanted)) {
         XPText201->setFocus();
         return;
     }

@@ -239,9 +239,14 @@ void MainForm::ShowSaved(const hn::Result& saved) {
 }
 
 void MainForm::AddExistingFolder() {
-    const std::string path = BrowseForFolder(this);
-    if (path.empty()) return;
+    const QString picked = BrowseForFolder(this);
+    if (picked.isEmpty()) return;
     // A path the data file cannot hold is refused before the folder is touched.
+    if (!FolderNameKept(this, picked)) {
+        EnableItemButtons(false);
+        return;
+    }
+    const std::string path = PathFromQt(picked);
     if (const hn::Result storable = hn::FolderList::CheckNewFolder(path, {}); !storable) {
         ShowMessage(this, TextToQt(storable.reason()));
         EnableItemButtons(false);

@@ -1,11 +1,13 @@
 #include "ui/look.h"
 
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QRawFont>
 #include <QScreen>
 #include <cmath>
 
@@ -23,26 +25,35 @@ void PlaceTw(QWidget* widget, int left, int top, int width, int height) {
 
 namespace {
 
+// The last sans faces of every chain: Windows' own, then a Linux host's, which are all that the
+// toolkit sees under Wine.
+const QStringList kLastSansFaces = {QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"),
+                                    QStringLiteral("Liberation Sans")};
+
 // The named fonts may be missing or bitmap only (MS Sans Serif); then their successors, in turn.
-// Without them Windows' font matcher may fall back to a serif face. Under Wine the toolkit sees
-// only the host's fonts, so the usual sans faces of a Linux host end each chain.
+// Without them Windows' font matcher may fall back to a serif face.
 void SubstituteNamedFonts() {
-    const QStringList last = {QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"),
-                              QStringLiteral("Liberation Sans")};
     QFont::insertSubstitutions(
         QStringLiteral("MS Sans Serif"),
-        QStringList{QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma")} + last);
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"), last);
+        QStringList{QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma")} +
+            kLastSansFaces);
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), kLastSansFaces);
     // The face of message boxes and of anything else left to the system's default.
     QFont::insertSubstitutions(QStringLiteral("MS Shell Dlg"),
-                               QStringList{QStringLiteral("Tahoma")} + last);
+                               QStringList{QStringLiteral("Tahoma")} + kLastSansFaces);
+    QFont::insertSubstitutions(QStringLiteral("MS Shell Dlg 2"),
+                               QStringList{QStringLiteral("Tahoma")} + kLastSansFaces);
 }
 
 }  // namespace
 
-QFont NamedFont(const QString& family, int pointSize) {
+void UseProgramFonts() {
     static const bool substituted = (SubstituteNamedFonts(), true);
     (void)substituted;
+}
+
+QFont NamedFont(const QString& family, int pointSize) {
+    UseProgramFonts();
     // The named family when installed; otherwise a substitute, or the nearest sans serif.
     QFont font(family, pointSize);
     font.setStyleHint(QFont::SansSerif);
@@ -198,7 +209,29 @@ QLineEdit* MakeTextField(QWidget* parent, const QString& objectName) {
     return field;
 }
 
+namespace {
+
+// The field's own face when it has the mask's glyph; otherwise the first of its substitutes and
+// the usual sans faces that has it, at the same size, so that no box stands in for the mask.
+QFont FaceWithGlyph(const QFont& font, QChar mask) {
+    if (QRawFont::fromFont(font).supportsCharacter(mask)) return font;
+    for (const QString& family :
+         QFont::substitutes(font.family()) +
+             QStringList{QStringLiteral("Tahoma"), QStringLiteral("Arial")} + kLastSansFaces) {
+        QFont other(font);
+        other.setFamily(family);
+        if (QFontInfo(other).family() == family &&
+            QRawFont::fromFont(other).supportsCharacter(mask)) {
+            return other;
+        }
+    }
+    return font;
+}
+
+}  // namespace
+
 void SetMask(QLineEdit* field, QChar mask) {
+    field->setFont(FaceWithGlyph(field->font(), mask));
     auto* style = new MaskStyle(mask);
     style->setParent(field);
     field->setStyle(style);

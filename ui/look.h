@@ -34,6 +34,10 @@ inline const QColor kSelection{198, 214, 248};
 // put its own text or field colours into the program's light windows.
 QPalette ProgramPalette();
 
+// Gives the fonts the windows name (MS Sans Serif, Tahoma, and the system's dialog face) their
+// sans-serif successors. Made once, right after the application, before any window or message
+// box; later calls do nothing.
+void UseProgramFonts();
 // The named font at its point size, or the nearest sans serif at that size when not installed.
 QFont NamedFont(const QString& family, int pointSize);
 
@@ -51,7 +55,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& objectName, const QString& tex
 QPushButton* MakeButton(QWidget* parent, const QString& objectName, const QString& text);
 // A single-line text field.
 QLineEdit* MakeTextField(QWidget* parent, const QString& objectName);
-// Shows every character of `field` as `mask`.
+// Shows every character of `field` as `mask`, drawn from a face that has it.
 void SetMask(QLineEdit* field, QChar mask);
 // The folder list's grid colour.
 void UseListGrid(QAbstractItemView* view);

@@ -9,10 +9,9 @@
 
 namespace hn::ui::native {
 
-std::string BrowseForFolder(QWidget* owner) {
-    return AbsoluteFolderPath(
-        QFileDialog::getExistingDirectory(owner, QStringLiteral("Please select a folder:"),
-                                          PickerStartFolder(), QFileDialog::ShowDirsOnly));
+QString BrowseForFolder(QWidget* owner) {
+    return QFileDialog::getExistingDirectory(owner, QStringLiteral("Please select a folder:"),
+                                             PickerStartFolder(), QFileDialog::ShowDirsOnly);
 }
 
 std::function<bool(const std::string& path)> FolderOpener(QWidget*) {

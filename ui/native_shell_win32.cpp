@@ -5,9 +5,9 @@
 
 namespace hn::ui::native {
 
-std::string BrowseForFolder(QWidget* owner) {
+QString BrowseForFolder(QWidget* owner) {
     const auto handle = owner ? static_cast<hn::shell::Window>(owner->winId()) : 0;
-    return hn::shell::BrowseForFolder(handle);  // a drive root keeps its backslash
+    return QString::fromStdString(hn::shell::BrowseForFolder(handle));
 }
 
 // The shell's windows (its errors, say) belong to the program's window.

@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 
+#include "app/folder_list.h"
 #include "folders/attributes.h"
 #include "ui/look.h"
 #include "ui/native_shell.h"
@@ -40,6 +41,7 @@ QString ForDisplay(const QString& text) {
 }
 
 int RunBox(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons) {
+    UseProgramFonts();  // also for a box shown before any window
     QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kAppTitle), ForDisplay(text), buttons,
                     parent);
     box.setTextFormat(Qt::PlainText);
@@ -85,25 +87,35 @@ QString Confirmation(const QString& question, const std::string& path) {
     return question + QStringLiteral("\r\n\r\n") + PathToQt(path);
 }
 
-std::string AbsoluteFolderPath(const QString& folder) {
-    if (folder.isEmpty()) return {};
-    return PathFromQt(QDir::cleanPath(QDir(folder).absolutePath()));
-}
-
 QString PickerStartFolder() {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return desktop;
     return QDir::homePath();
 }
 
-std::string BrowseForFolder(QWidget* owner) {
+QString BrowseForFolder(QWidget* owner) {
     TestHooks& hooks = Hooks();
-    if (!hooks.enabled) return native::BrowseForFolder(owner);
-    hooks.pickerStarts << PickerStartFolder();
-    if (hooks.directories.empty()) return {};
-    const QString chosen = hooks.directories.front();
-    hooks.directories.pop_front();
-    return AbsoluteFolderPath(chosen);
+    QString chosen;
+    if (!hooks.enabled) {
+        chosen = native::BrowseForFolder(owner);
+    } else {
+        hooks.pickerStarts << PickerStartFolder();
+        if (!hooks.directories.empty()) {
+            chosen = hooks.directories.front();
+            hooks.directories.pop_front();
+        }
+    }
+    if (chosen.isEmpty()) return {};
+    return QDir::cleanPath(QDir(chosen).absolutePath());
+}
+
+bool FolderNameKept(QWidget* parent, const QString& folder) {
+    const hn::Result spelled = hn::FolderList::CheckNameSpelled(folder.toStdString());
+    if (!spelled) {
+        ShowMessage(parent,
+                    TextToQt(spelled.reason()) + QStringLiteral("\r\n\r\n") + ShownPath(folder));
+    }
+    return spelled.ok();
 }
 
 std::function<Opened(const std::string& path)> FolderOpener(QWidget* owner) {

@@ -21,9 +21,13 @@ bool AskYesNo(QWidget* parent, const QString& text);
 // A confirmation: the question, CR LF twice, then the path.
 QString Confirmation(const QString& question, const std::string& path);
 
-// The folder picker titled "Please select a folder:": an absolute path without a trailing
-// separator (the root stays "/"), or empty on cancel.
-std::string BrowseForFolder(QWidget* owner);
+// The folder picker titled "Please select a folder:": the chosen folder as Qt names it, absolute,
+// without a trailing separator (a root keeps its own), or empty on cancel. PathFromQt gives the
+// path to act on, once FolderNameKept has allowed it.
+QString BrowseForFolder(QWidget* owner);
+// True when the folder list can keep `folder` (as Qt names it) under its own name; otherwise says
+// why over `parent`, naming the folder.
+bool FolderNameKept(QWidget* parent, const QString& folder);
 // Where the picker starts: the user's desktop folder, or home where there is none.
 QString PickerStartFolder();
 enum class Opened { Yes, Missing, NotAFolder, NoFileManager };

@@ -9,8 +9,9 @@ namespace hn::shell {
 
 using Window = std::uintptr_t;  // native handle of the owner window; 0 for none
 
-// Shows the picker titled "Please select a folder:" over `owner`. The chosen folder's path (a
-// drive root keeps its backslash), or empty on cancel or when the choice has no file-system path.
+// Shows the picker titled "Please select a folder:" over `owner`. The chosen folder's path in
+// UTF-8, so that a name outside the ANSI code page comes back as it is (a drive root keeps its
+// backslash), or empty on cancel or when the choice has no file-system path.
 std::string BrowseForFolder(Window owner);
 
 // Opens an existing directory in the shell's file browser. Anything else (a file, a missing path)

@@ -22,12 +22,20 @@ std::string BrowseForFolder(Window owner) {
     const PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&info);
     if (chosen == nullptr) return {};  // cancelled
 
-    std::string buffer(512, ' ');
-    const bool found = SHGetPathFromIDListA(chosen, buffer.data()) != FALSE;
+    // Read wide: the ANSI call would put question marks in a name outside the code page.
+    std::wstring buffer(512, L' ');
+    const bool found = SHGetPathFromIDListW(chosen, buffer.data()) != FALSE;
     // Freed on both outcomes: a choice without a file-system path is still an allocated list.
     CoTaskMemFree(chosen);
     if (!found) return {};
-    return buffer.substr(0, buffer.find('\0'));
+    const int units = static_cast<int>(buffer.find(L'\0'));
+    if (units <= 0) return {};
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, buffer.data(), units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return {};
+    std::string path(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, buffer.data(), units, path.data(), bytes, nullptr, nullptr);
+    return path;
 }
 
 bool OpenFolder(Window owner, const std::string& path) {

@@ -112,13 +112,38 @@ arp_icon() {
 
 installed="$prefix/drive_c/Program Files/Hidenooks"
 files=(hidenooks.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libstdc++-6.dll libgcc_s_seh-1.dll
-       libwinpthread-1.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll)
+       libwinpthread-1.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll
+       LICENSE.txt THIRD-PARTY-NOTICES.txt LGPL-3.txt GPL-3.txt)
+# Beside the program: its own licence, and the notices of everything that ships with it, with the
+# licence texts they refer to, all as Windows text.
+check_licences() {
+    local folder=$1 file pair
+    cmp -s <(tr -d '\r' <"$folder/LICENSE.txt") "$here/../../LICENSE" ||
+        check "$folder/LICENSE.txt is not the program's LICENSE"
+    for pair in "LGPL-3.txt|GNU LESSER GENERAL PUBLIC LICENSE" "GPL-3.txt|GNU GENERAL PUBLIC LICENSE" \
+        "THIRD-PARTY-NOTICES.txt|Debian copyright record of libqt6core6" \
+        "THIRD-PARTY-NOTICES.txt|Permission to use, copy, modify, and/or distribute this software" \
+        "THIRD-PARTY-NOTICES.txt|GCC RUNTIME LIBRARY EXCEPTION" \
+        "THIRD-PARTY-NOTICES.txt|mingw-w64-libraries/winpthreads"; do
+        grep -qF -- "${pair#*|}" "$folder/${pair%%|*}" ||
+            check "${pair%%|*} in $folder lacks \"${pair#*|}\""
+    done
+    for file in "${files[@]}"; do
+        case $file in
+            *.dll) grep -qF "$(basename "$file")" "$folder/THIRD-PARTY-NOTICES.txt" ||
+                check "THIRD-PARTY-NOTICES.txt in $folder does not name $file" ;;
+            *.txt) [ "$(grep -c $'\r$' "$folder/$file")" -eq "$(wc -l <"$folder/$file")" ] ||
+                check "$file in $folder does not end its lines with CR LF" ;;
+        esac
+    done
+}
 # The program folder holds what the program needs and nothing only the tests use.
 check_folder() {
     local folder=$1 file size
     for file in "${files[@]}"; do
         [ -f "$folder/$file" ] || check "no $file in $folder"
     done
+    check_licences "$folder"
     for file in Qt6Test.dll platforms/qoffscreen.dll; do
         [ ! -e "$folder/$file" ] || check "$folder holds $file, which only the tests use"
     done

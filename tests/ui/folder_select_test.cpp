@@ -1,8 +1,13 @@
 // The new-folder dialog, and Create New Folder from the main window.
+#include <QCoreApplication>
 #include <QDir>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTest>
 #include <filesystem>
 
+#include "folders/attributes.h"
 #include "folders/folder_ops.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/FolderSelect.h"
@@ -27,10 +32,12 @@ private Q_SLOTS:
     void look();
     void dirListShowsAncestorsThenSubfolders();
     void drivesListRootFirst();
+    void startsWhereTheUserCanMakeFolders();
     void createNestedLevelsHiddenWithComment();
     void targetRules();
     void emptyNameAndNo();
     void refusedNameShowsFailedAndIsListedRed();
+    void nameTheListCannotKeepIsRefused();
     void failedSaveIsShown();
     void createNewFolderFromMainForm();
 };
@@ -126,6 +133,61 @@ void FolderSelectTest::drivesListRootFirst() {
     QCOMPARE(dialog.Dir1->path(), before);
     QVERIFY(Listed(dialog.Dir1));
     QVERIFY(dialog.Dir1->count() > 0);  // its entries again
+}
+
+// Started from a menu, the program's folder is its install folder, or "/": no place to make a
+// folder in. Then Documents, or home where there is none.
+void FolderSelectTest::startsWhereTheUserCanMakeFolders() {
+    UiSandbox box;
+    fs::create_directories(box.path("home/work"));
+    fs::create_directories(box.path("locked"));
+    fs::permissions(box.path("locked"),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    // POSIX only: Windows takes its Documents and home from the user's profile.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(box.path("home")));
+    const QString previous = QDir::currentPath();
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(previous);
+        qputenv("HOME", home);
+        fs::permissions(box.path("locked"), fs::perms::owner_all, fs::perm_options::add);
+    });
+    struct Case {
+        QString current;
+        bool documents;  // the user has a Documents folder
+        QString start;   // empty: Documents, or home where there is none
+    };
+    const QString program = QCoreApplication::applicationDirPath();
+    const QString work = Q(box.path("home/work"));
+    const Case cases[] = {
+        {work, true, work},
+        {program, true, {}},
+        {program, false, {}},
+        {Q(box.path("locked")), true, {}},
+    };
+    for (const Case& c : cases) {
+        const bool lockedOpen = c.current.endsWith(QLatin1String("locked")) &&
+                                hn::attr::CanMakeFolderIn(box.path("locked"));
+        if (lockedOpen) continue;  // root, or Wine, may make folders anywhere
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!hn::test::OnWindows()) {
+            QVERIFY2(documents.startsWith(Q(box.path("home/"))), qPrintable(documents));
+            if (c.documents) fs::create_directories(documents.toStdString());
+            if (!c.documents) fs::remove_all(documents.toStdString());
+        }
+        const bool hasDocuments = QDir(documents).exists();
+        QDir::setCurrent(c.current);
+        FolderSelect dialog(box.list);
+        QDir::setCurrent(previous);
+        QVERIFY(hn::test::Listed(dialog.Dir1));
+        const QString expected = !c.start.isEmpty() ? c.start
+                                 : hasDocuments     ? documents
+                                                    : QDir::homePath();
+        QCOMPARE(QDir::cleanPath(dialog.Dir1->path()), QDir::cleanPath(expected));
+        QTRY_COMPARE(dialog.Drive1->currentData().toString(), QStorageInfo(expected).rootPath());
+    }
 }
 
 void FolderSelectTest::createNestedLevelsHiddenWithComment() {
@@ -229,6 +291,30 @@ void FolderSelectTest::refusedNameShowsFailedAndIsListedRed() {
     QVERIFY(hn::test::StatesShown(form));
     QCOMPARE(form.model()->data(form.model()->index(0, 0), Qt::ForegroundRole).value<QColor>(),
              QColor(192, 0, 0));
+}
+
+// On Windows the list is written in the ANSI code page, which has no Cyrillic under code page
+// 1252: the name is refused before anything is made, and stays in its field to be mended.
+void FolderSelectTest::nameTheListCannotKeepIsRefused() {
+    const unsigned page = hn::test::AnsiCodePage();
+    if (hn::test::OnWindows() && page != 1252) QSKIP("needs code page 1252");
+    UiSandbox box;
+    FolderSelect dialog(box.list);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(hn::test::ListFolder(dialog.Dir1, Q(box.path())));
+    const QString name = hn::test::NameOutsideTheCodePage();
+    dialog.XPText201->setText(name);
+    testing::setNextAnswer(false);
+    QTest::mouseClick(dialog.XPButton205, Qt::LeftButton);
+    const QString problem =
+        hn::test::CodePageRefusalProblem(Q(box.path()) + QLatin1Char('/') + name);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    if (!hn::test::OnWindows()) return;
+    QVERIFY(!fs::exists(fs::path(box.path()) / name.toStdU16String()));
+    QCOMPARE(box.list.Table().FolderCount(), std::size_t{0});
+    QCOMPARE(dialog.XPText201->text(), name);
+    QCOMPARE(dialog.focusWidget(), dialog.XPText201);
 }
 
 void FolderSelectTest::failedSaveIsShown() {

@@ -3,6 +3,8 @@
 // serif fallback. Run on the real windows platform, where the system's font list decides.
 #include <QFontInfo>
 #include <QMessageBox>
+#include <QRawFont>
+#include <QStyle>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -47,8 +49,10 @@ QStringList OtherFaces(QWidget* window) {
 class FontTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void everyWindowIsSansSerif();
+    // First: a message box before any window is made, as the notices at start-up are shown.
     void messageBoxesAreSansSerif();
+    void everyWindowIsSansSerif();
+    void passwordMasksHaveTheirGlyph();
 };
 
 void FontTest::everyWindowIsSansSerif() {
@@ -85,6 +89,23 @@ void FontTest::messageBoxesAreSansSerif() {
     hn::ui::ShowMessage(nullptr, QStringLiteral("Password set"));
     hn::ui::testing::Enable();
     QVERIFY(seen);
+}
+
+// The mask is drawn from the field's face: one without its glyph would show a box instead.
+void FontTest::passwordMasksHaveTheirGlyph() {
+    UiSandbox box;
+    hn::ui::Password_Form password;
+    hn::ui::SetPassword setPassword;
+    for (QLineEdit* field : {password.Text1, setPassword.Text1, setPassword.Text2}) {
+        const QChar mask(
+            field->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, field));
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QVERIFY2(QRawFont::fromFont(field->font()).supportsCharacter(mask),
+                 qPrintable(QStringLiteral("%1 %2: %3 has no U+%4")
+                                .arg(field->window()->objectName(), field->objectName(),
+                                     QFontInfo(field->font()).family())
+                                .arg(mask.unicode(), 4, 16, QLatin1Char('0'))));
+    }
 }
 
 QTEST_MAIN(FontTest)

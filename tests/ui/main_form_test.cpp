@@ -1,4 +1,5 @@
 // The running main window, its list and commands, on real folders.
+#include <QDir>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void addExistingFolder();
     void addExistingCancelAndNo();
     void addRefusesLineBreaks();
+    void addRefusesANameTheListCannotKeep();
     void makeVisibleAndInvisible();
     void checkBoxClickChangesNothingOnDisk();
     void openFolderOnlyOpensDirectories();
@@ -280,6 +282,25 @@ void MainFormTest::addRefusesLineBreaks() {
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
     QTRY_COMPARE(form.model()->rowCount(), 1);
     QCOMPARE(ReadFile(box.list.DataFile()), Lines({box.path("c"), "ab"}));
+}
+
+// On Windows the list is written in the ANSI code page: a Cyrillic name under code page 1252 would
+// be hidden, then stored as question marks. It is refused before it is touched.
+void MainFormTest::addRefusesANameTheListCannotKeep() {
+    const unsigned page = hn::test::AnsiCodePage();
+    if (hn::test::OnWindows() && page != 1252) QSKIP("needs code page 1252");
+    UiSandbox box;
+    const QString name = hn::test::NameOutsideTheCodePage();
+    fs::create_directory(fs::path(box.path()) / name.toStdU16String());
+    MainForm form(box.list);
+    const QString picked = QDir::cleanPath(Q(box.path()) + QLatin1Char('/') + name);
+    testing::setNextDirectory(picked);
+    testing::setNextAnswer(false);
+    QTest::mouseClick(form.XPButton201, Qt::LeftButton);
+    const QString problem = hn::test::CodePageRefusalProblem(picked);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(form.model()->rowCount(), 0);
+    QCOMPARE(ReadFile(box.list.DataFile()), std::string());
 }
 
 void MainFormTest::makeVisibleAndInvisible() {

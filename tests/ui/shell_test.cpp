@@ -79,7 +79,7 @@ void ShellTest::pickerCancelGivesEmpty() {
         title = dialog->windowTitle();
         dialog->reject();
     });
-    QCOMPARE(hn::ui::BrowseForFolder(nullptr), std::string());
+    QCOMPARE(hn::ui::BrowseForFolder(nullptr), QString());
     QCOMPARE(title, QStringLiteral("Please select a folder:"));
 }
 
@@ -88,12 +88,12 @@ void ShellTest::pickedPathHasNoTrailingSeparator() {
     UiSandbox box;
     testing::setNextDirectory(QDir::rootPath());
     // The root keeps its separator.
-    QCOMPARE(hn::ui::BrowseForFolder(nullptr),
+    QCOMPARE(hn::ui::PathFromQt(hn::ui::BrowseForFolder(nullptr)),
              QDir::toNativeSeparators(QDir::rootPath()).toStdString());
     testing::setNextDirectory(QString::fromStdString(box.path() + "/"));
-    QCOMPARE(hn::ui::BrowseForFolder(nullptr), box.path());
+    QCOMPARE(hn::ui::PathFromQt(hn::ui::BrowseForFolder(nullptr)), box.path());
     testing::setNextDirectory(QString());
-    QCOMPARE(hn::ui::BrowseForFolder(nullptr), std::string());
+    QCOMPARE(hn::ui::BrowseForFolder(nullptr), QString());
 }
 
 void ShellTest::pickerStartsOnTheDesktop() {
@@ -111,7 +111,7 @@ void ShellTest::pickerStartsOnTheDesktop() {
         QVERIFY2(QFileInfo(named).isDir(), qPrintable(named));  // Windows: the user's own
     }
 
-    QCOMPARE(hn::ui::BrowseForFolder(nullptr), std::string());  // cancelled
+    QCOMPARE(hn::ui::BrowseForFolder(nullptr), QString());  // cancelled
     QCOMPARE(testing::pickerStarts(), QStringList{named});
     if (!hn::test::OnWindows()) {
         // Qt's own picker opens there.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -103,6 +104,29 @@ constexpr int kCheckMs = 30000;
 
 // A sandbox path as the windows take it.
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// A folder name that code page 1252, the Windows list's under Wine, cannot spell.
+inline QString NameOutsideTheCodePage() {
+    return QStringLiteral("\u0422\u0430\u0439\u043d\u0438\u043a");
+}
+
+// What is wrong with the messages shown once `folder`, named outside the code page, was offered
+// to the list: on Windows, one refusal that names it and says why, with nothing asked; elsewhere,
+// where every name is kept as its bytes, the confirmation alone. Empty when all is right.
+inline QString CodePageRefusalProblem(const QString& folder) {
+    const QStringList shown = ui::testing::messages();
+    if (shown.size() != 1) return QStringLiteral("shown: ") + shown.join(QStringLiteral(" | "));
+    if (!OnWindows()) {
+        return shown[0].startsWith(QStringLiteral("Create Secret Folder at :-")) ? QString()
+                                                                                 : shown[0];
+    }
+    const bool refused =
+        ui::testing::pendingAnswers() == 1 &&
+        shown[0].contains(QStringLiteral("cannot keep this folder")) &&
+        shown[0].contains(QStringLiteral("code page 1252")) &&
+        shown[0].endsWith(QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(folder));
+    return refused ? QString() : shown[0];
+}
 
 // The main window is made while a password is being checked, and shown only once it is admitted.
 inline bool MainFormShown(const hn::ui::Program& program) {
