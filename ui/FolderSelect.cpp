@@ -2,11 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "folders/attributes.h"
@@ -25,16 +26,22 @@ std::vector<std::string> Absolute(const QStringList& folders) {
 // The folder the program was started in, unless that is the program's own folder or one the user
 // cannot make folders in, as when a Start-menu shortcut starts it in its install folder or a
 // desktop menu in "/"; then the user's Documents folder, or home where there is none; the root
-// last.
+// last. The first is judged on its drive's thread.
 QStringList StartFolders() {
-    QStringList folders;
-    const QString current = QDir::currentPath();
-    const bool own = QFileInfo(current) == QFileInfo(QCoreApplication::applicationDirPath());
-    if (!own && hn::attr::CanMakeFolderIn(PathFromQt(current))) folders << current;
+    QStringList folders{QDir::currentPath()};
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty()) folders << documents;
     folders << QDir::homePath() << QDir::rootPath();
     return folders;
+}
+
+std::function<bool(const std::string&)> StartFolderWanted() {
+    const std::string own = names::Absolute(QCoreApplication::applicationDirPath());
+    return [own](const std::string& folder) {
+        std::error_code error;
+        return !std::filesystem::equivalent(folder, own, error) &&
+               hn::attr::CanMakeFolderIn(folder);
+    };
 }
 
 }  // namespace
@@ -105,7 +112,7 @@ FolderSelect::FolderSelect(hn::FolderList& list, QWidget* parent, DriveRunner ru
     setTabOrder(XPButton203, XPText202);
 
     FillDrives();
-    Dir1->Show(Absolute(StartFolders()));
+    Dir1->Show(Absolute(StartFolders()), {}, StartFolderWanted());
     connect(Dir1, &DirList::pathChanged, this, [this] {
         RememberFolder();
         SelectCurrentDrive();

@@ -70,7 +70,8 @@ void DirList::keyPressEvent(QKeyEvent* event) {
     QListWidget::keyPressEvent(event);
 }
 
-void DirList::Show(std::vector<std::string> folders, std::function<void()> failed) {
+void DirList::Show(std::vector<std::string> folders, std::function<void()> failed,
+                   std::function<bool(const std::string&)> firstWanted) {
     folders.erase(std::remove(folders.begin(), folders.end(), std::string()), folders.end());
     const std::uint64_t asked = ++asked_;
     if (folders.empty()) {
@@ -86,8 +87,9 @@ void DirList::Show(std::vector<std::string> folders, std::function<void()> faile
     folder_ = folder;
     reading_ = true;
     run_(folder, [self = QPointer<DirList>(this), asked, folder, rest = std::move(folders),
-                  failed = std::move(failed)] {
-        std::optional<std::vector<std::string>> subfolders = names::Subfolders(folder);
+                  failed = std::move(failed), wanted = std::move(firstWanted)] {
+        std::optional<std::vector<std::string>> subfolders;
+        if (!wanted || wanted(folder)) subfolders = names::Subfolders(folder);
         return std::function<void()>([=] {
             if (self) self->Listed(asked, folder, subfolders, rest, failed);
         });

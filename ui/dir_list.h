@@ -34,8 +34,10 @@ public:
     // True while a folder asked for is being listed.
     bool reading() const { return reading_; }
     // Shows the first of `folders` that can be listed. When none can, shows again the folder it
-    // showed before and calls `failed`.
-    void Show(std::vector<std::string> folders, std::function<void()> failed = {});
+    // showed before and calls `failed`. The first is passed over unless `firstWanted` agrees, asked
+    // on its drive's thread.
+    void Show(std::vector<std::string> folders, std::function<void()> failed = {},
+              std::function<bool(const std::string&)> firstWanted = {});
     void setPath(const QString& folder) { Show({names::Absolute(folder)}); }
     void refresh() { Show({folder_}); }
 
