@@ -7,10 +7,8 @@
 set -uo pipefail
 program=$1
 slowfs=${2:-}
-missing=
-[ -n "$slowfs" ] && [ -x "$slowfs" ] || missing="the FUSE drive (libfuse3-dev at build time)"
-[ -c /dev/fuse ] && [ -r /dev/fuse ] && [ -w /dev/fuse ] || missing="$missing /dev/fuse"
-command -v fusermount3 >/dev/null || missing="$missing fusermount3 (package fuse3)"
+. "$(dirname "$0")/slow_drive_setup.sh"
+missing=$(fuse_missing)
 if [ -n "$missing" ]; then
     echo "skipped: no $missing"
     exit 77
