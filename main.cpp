@@ -1,6 +1,7 @@
 // Hidenooks: reads the command line, makes sure it is the only running copy for this user's folder
 // list, and starts with the password window.
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 
 #include "app/folder_list.h"
@@ -48,5 +49,9 @@ int main(int argc, char* argv[]) {
     QObject::connect(&instance, &hn::ui::SingleInstance::showRequested, &program,
                      &hn::ui::Program::BringToFront);
     program.Start();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A change made just before Close is still written; a drive that hangs holds the end only
+    // this long, with every window already gone.
+    (void)list.WaitForSaves(std::chrono::seconds(5));
+    return status;
 }

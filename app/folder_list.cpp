@@ -1,4 +1,8 @@
 #include "app/folder_list.h"
+
+#include <condition_variable>
+#include <cstdint>
+
 #include "app/recent_cleaning.h"
 
 #include "common/native_text.h"
@@ -6,6 +10,34 @@
 #include "folders/folder_ops.h"
 
 namespace hn {
+
+// What the saves share with the threads that write them, and with the loads.
+struct FolderList::SaveLine {
+    mutable std::mutex mutex;
+    mutable std::condition_variable ran;
+    std::mutex writing;         // one write at a time, held only by a save job
+    bool fileKnown = false;     // the data file was read or written by this run
+    bool failed = false;        // the latest save written failed
+    std::string loadProblem;    // why the last load failed
+    std::uint64_t made = 0;     // save jobs made; each is numbered in turn
+    std::uint64_t run = 0;      // of them, those that have run
+    std::uint64_t written = 0;  // the latest job written (or found needless)
+};
+
+FolderList::FolderList(std::string dataFile)
+    : dataFile_(std::move(dataFile)),
+      table_(std::make_shared<Held>()),
+      saves_(std::make_shared<SaveLine>()) {}
+
+bool FolderList::Unsaved() const {
+    std::lock_guard lock(saves_->mutex);
+    return saves_->failed;
+}
+
+bool FolderList::Saving() const {
+    std::lock_guard lock(saves_->mutex);
+    return saves_->run < saves_->made;
+}
 
 std::shared_ptr<const FolderTable> FolderList::Shared() const {
     std::lock_guard lock(table_->mutex);
@@ -17,6 +49,7 @@ std::shared_ptr<const FolderTable> FolderList::Shared() const {
 }
 
 FolderTable& FolderList::Edit() {
+    edited_ = true;
     // Only this thread hands the table out, so none can take it between the check and the edit.
     std::unique_lock lock(table_->mutex);
     if (table_->readers == 0) return table_->table;
@@ -33,38 +66,73 @@ Result FolderList::Open() {
 }
 
 Result FolderList::Load() {
-    if (unsaved_) return Result::Ok();
+    if (edited_ || Unsaved() || Saving()) return Result::Ok();
     auto loaded = std::make_shared<Held>();
     Result read = LoadFolderList(loaded->table, dataFile_);
+    std::lock_guard lock(saves_->mutex);
     if (!read) {
-        loadProblem_ = read.reason();
+        saves_->loadProblem = read.reason();
         return read;
     }
     table_ = std::move(loaded);
-    fileKnown_ = true;
-    loadProblem_.clear();
+    saves_->fileKnown = true;
+    saves_->loadProblem.clear();
     return read;
 }
 
-Result FolderList::Save() {
-    if (!fileKnown_ && attr::PathFileExists(dataFile_)) {
-        unsaved_ = true;
+namespace {
+
+Result Write(const FolderTable& table, const std::string& file, bool fileKnown,
+             const std::string& loadProblem) {
+    if (!fileKnown && attr::PathFileExists(file)) {
         return Result::Fail(
             "The folder list could not be read, so it is not replaced. The change is kept in this "
             "window.\r\n\r\n" +
-            loadProblem_);
+            loadProblem);
     }
-    Result saved = SaveFolderList(table_->table, dataFile_);
-    if (saved) {
-        unsaved_ = false;
-        fileKnown_ = true;
-        return saved;
-    }
-    unsaved_ = true;
+    Result saved = SaveFolderList(table, file);
+    if (saved) return saved;
     return Result::Fail(
         "The folder list could not be saved. It is kept in this window, and the next change saves "
         "it again.\r\n\r\n" +
         saved.reason());
+}
+
+}  // namespace
+
+std::function<Result()> FolderList::SaveJob() {
+    edited_ = false;
+    std::uint64_t number = 0;
+    {
+        std::lock_guard lock(saves_->mutex);
+        number = ++saves_->made;
+    }
+    return [line = saves_, table = Shared(), file = dataFile_, number] {
+        Result result = Result::Ok();
+        {
+            std::lock_guard write(line->writing);
+            std::unique_lock lock(line->mutex);
+            if (number > line->written) {
+                const bool known = line->fileKnown;
+                const std::string problem = line->loadProblem;
+                lock.unlock();
+                result = Write(*table, file, known, problem);
+                lock.lock();
+                line->written = number;
+                line->failed = !result;
+                if (result) line->fileKnown = true;
+            }
+        }
+        std::lock_guard lock(line->mutex);
+        ++line->run;
+        line->ran.notify_all();
+        return result;
+    };
+}
+
+bool FolderList::WaitForSaves(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(saves_->mutex);
+    return saves_->ran.wait_for(lock, timeout, [&] { return saves_->run >= saves_->made; });
 }
 
 Result FolderList::CheckNewFolder(const std::string& path, const std::string& comment) {
@@ -102,10 +170,15 @@ AddOutcome FolderList::MakeHidden(const std::string& path) {
 
 AddOutcome FolderList::AddMade(const std::string& path, const std::string& comment,
                                AddOutcome made) {
-    if (made.made && made.hidden) ForgetRecentLater(path);
-    made.added = Edit().Append(path, comment);
+    made.added = AddEntry(path, comment, made);
     made.saved = Save();
     return made;
+}
+
+Result FolderList::AddEntry(const std::string& path, const std::string& comment,
+                            const AddOutcome& made) {
+    if (made.made && made.hidden) ForgetRecentLater(path);
+    return Edit().Append(path, comment);
 }
 
 Result FolderList::MakeVisible(const std::string& path) { return MakeFolderVisible(path); }
@@ -117,11 +190,16 @@ Result FolderList::MakeInvisible(const std::string& path) {
 }
 
 Result FolderList::RemoveSlot(std::size_t slot) {
+    if (Result dropped = DropSlot(slot); !dropped) return dropped;
+    return Save();
+}
+
+Result FolderList::DropSlot(std::size_t slot) {
     if (slot == 0 || slot > table_->table.FolderCount()) {
         return Result::Fail("The folder is no longer in the list.");
     }
     Edit().Remove(slot);
-    return Save();
+    return Result::Ok();
 }
 
 std::string DataFileNotice(const PreparedDataFile& prepared, const DataFileLocation& where) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -24,8 +25,7 @@ struct AddOutcome {
 
 class FolderList {
 public:
-    explicit FolderList(std::string dataFile = {})
-        : dataFile_(std::move(dataFile)), table_(std::make_shared<Held>()) {}
+    explicit FolderList(std::string dataFile = {});
 
     const std::string& DataFile() const { return dataFile_; }
     const FolderTable& Table() const { return table_->table; }
@@ -34,18 +34,27 @@ public:
     std::shared_ptr<const FolderTable> Shared() const;
     // The table, to change it: in place when no reader holds it, otherwise a copy of its own.
     FolderTable& Edit();
-    // True after a save failed: the table holds changes the file lacks.
-    bool Unsaved() const { return unsaved_; }
+    // True after the latest save written failed: the table holds changes the file lacks.
+    bool Unsaved() const;
+    // True while a save begun is not written yet.
+    bool Saving() const;
 
     // Opening the main window: makes sure the data file exists (a failure is left to the load and
     // save to report), then loads it.
     Result Open();
     // LoadFolderList into the table. A failed read leaves the table as it was, so the list shown
-    // stays whole; while the table holds unsaved changes it is kept and nothing is read.
+    // stays whole; while the table holds changes the file lacks (not saved yet, a save failed or
+    // is under way) it is kept and nothing is read.
     Result Load();
     // SaveFolderList of the table. A data file that exists but was never read is not replaced:
     // that would drop its entries. On failure the table keeps the change.
-    Result Save();
+    Result Save() { return SaveJob()(); }
+    // The same save as a job for any thread, of the table as it is now. Saves are written one at a
+    // time in the order their jobs were made; a job that runs after a later one is left undone, as
+    // the later one wrote its entries too.
+    std::function<Result()> SaveJob();
+    // At the program's end: waits up to `timeout` until every save job made has run.
+    bool WaitForSaves(std::chrono::milliseconds timeout) const;
 
     // What the data file cannot hold is refused before any folder is touched.
     static Result CheckNewFolder(const std::string& path, const std::string& comment);
@@ -67,12 +76,16 @@ public:
     // entry appended and saved, whatever the first half made of it.
     static AddOutcome MakeHidden(const std::string& path);
     AddOutcome AddMade(const std::string& path, const std::string& comment, AddOutcome made);
+    // AddMade without the save, for a caller that saves off its own thread: what the table said.
+    Result AddEntry(const std::string& path, const std::string& comment, const AddOutcome& made);
     // Reveal or hide the folder of a listed path; the list itself does not change.
     static Result MakeVisible(const std::string& path);
     static Result MakeInvisible(const std::string& path);
     // Remove From List: takes slot `slot` (from 1) off the list and saves. The folder is left as
     // it is.
     Result RemoveSlot(std::size_t slot);
+    // RemoveSlot without the save.
+    Result DropSlot(std::size_t slot);
 
 private:
     // The table and the readers holding it, counted under its lock: a reader's last use of the
@@ -83,11 +96,12 @@ private:
         int readers = 0;
     };
 
+    struct SaveLine;
+
     std::string dataFile_;
     std::shared_ptr<Held> table_;  // never empty
-    bool unsaved_ = false;
-    bool fileKnown_ = false;   // the data file was read or written by this run
-    std::string loadProblem_;  // why the last load failed
+    std::shared_ptr<SaveLine> saves_;
+    bool edited_ = false;  // since the last save job was made
 };
 
 // The message that choosing the data file owes the user: that a former list was moved in, or why

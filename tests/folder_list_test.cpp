@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -77,6 +79,53 @@ TEST_F(FolderListTest, AnUnsavedTableIsKeptUntilASaveSucceeds) {
     ASSERT_TRUE(list_.Save());
     EXPECT_FALSE(list_.Unsaved());
     EXPECT_EQ(ReadFile(list_.DataFile()), Lines({At("Nook"), "n"}));
+}
+
+// The window saves on a drive's thread and goes on editing meanwhile: a job writes the table it was
+// made with, the jobs made later win whatever order they run in, and no reload reads the file
+// back over changes not yet written.
+TEST_F(FolderListTest, SaveJobsWriteTheLatestTableWhateverOrderTheyRunIn) {
+    ASSERT_TRUE(list_.Open());
+    ASSERT_TRUE(list_.Edit().Append(At("one"), "1"));
+    std::function<Result()> first = list_.SaveJob();
+    ASSERT_TRUE(list_.Edit().Append(At("two"), "2"));
+    std::function<Result()> second = list_.SaveJob();
+    ASSERT_TRUE(list_.Edit().Append(At("three"), "3"));  // after both: saved by neither
+    EXPECT_TRUE(list_.Saving());
+    EXPECT_FALSE(list_.WaitForSaves(std::chrono::milliseconds(0)));
+    EXPECT_TRUE(list_.Load());  // skipped: the file lacks what the table holds
+    EXPECT_EQ(list_.Table().FolderCount(), 3u);
+
+    Result written = Result::Fail("not run");
+    std::thread([&] { written = second(); }).join();
+    ASSERT_TRUE(written) << written.reason();
+    EXPECT_TRUE(list_.Saving());
+    EXPECT_TRUE(first());  // needless now: it would write an older table over a newer one
+    EXPECT_FALSE(list_.Saving());
+    EXPECT_TRUE(list_.WaitForSaves(std::chrono::milliseconds(0)));
+    EXPECT_EQ(ReadFile(list_.DataFile()), Lines({At("one"), "1", At("two"), "2"}));
+    ASSERT_TRUE(list_.Save());
+    EXPECT_EQ(ReadFile(list_.DataFile()),
+              Lines({At("one"), "1", At("two"), "2", At("three"), "3"}));
+}
+
+TEST_F(FolderListTest, AFailedSaveJobKeepsTheTableUntilALaterOneWrites) {
+    ASSERT_TRUE(list_.Open());
+    ASSERT_TRUE(list_.AddEntry(At("Nook"), "n", AddOutcome{}));
+    fs::remove(list_.DataFile());
+    fs::create_directory(list_.DataFile());  // saving fails now
+    const Result failed = list_.SaveJob()();
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.reason().find("could not be saved"), std::string::npos) << failed.reason();
+    EXPECT_TRUE(list_.Unsaved());
+    EXPECT_TRUE(list_.Load());
+    EXPECT_EQ(list_.Table().FolderCount(), 1u);
+    fs::remove(list_.DataFile());
+    ASSERT_TRUE(list_.DropSlot(1));
+    EXPECT_FALSE(list_.DropSlot(1));
+    ASSERT_TRUE(list_.SaveJob()());
+    EXPECT_FALSE(list_.Unsaved());
+    EXPECT_EQ(ReadFile(list_.DataFile()), "");
 }
 
 // The state pass reads a shared table on other threads while the window goes on changing the list.

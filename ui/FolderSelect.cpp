@@ -224,18 +224,20 @@ void FolderSelect::Create() {
         // Made on its drive's thread; the dialog may be closed by the time that is done, and the
         // entry is added all the same.
         run_(path, [self = QPointer<FolderSelect>(this), owner = QPointer<QWidget>(parentWidget()),
-                    list = &list_, added = added_, path, comment] {
+                    list = &list_, run = run_, added = added_, path, comment] {
             const hn::AddOutcome made = hn::FolderList::MakeHidden(path);
             return std::function<void()>([=] {
-                QWidget* over = self ? self.data() : owner.data();
+                const auto over = [=] { return self ? self.data() : owner.data(); };
                 if (!made.made) {
-                    ShowMessage(over, QStringLiteral("Failed") + QStringLiteral("\r\n\r\n") +
-                                          TextToQt(made.made.reason()));
+                    ShowMessage(over(), QStringLiteral("Failed") + QStringLiteral("\r\n\r\n") +
+                                            TextToQt(made.made.reason()));
                 }
-                const hn::AddOutcome outcome = list->AddMade(path, comment, made);
-                if (!outcome.added) ShowMessage(over, TextToQt(outcome.added.reason()));
-                if (!outcome.saved) ShowMessage(over, TextToQt(outcome.saved.reason()));
-                if (!outcome.hidden) ShowMessage(over, TextToQt(outcome.hidden.reason()));
+                const hn::Result entered = list->AddEntry(path, comment, made);
+                if (!entered) ShowMessage(over(), TextToQt(entered.reason()));
+                if (!made.hidden) ShowMessage(over(), TextToQt(made.hidden.reason()));
+                SaveOnItsDrive(*list, run, [=](const hn::Result& saved) {
+                    if (!saved) ShowMessage(over(), TextToQt(saved.reason()));
+                });
                 if (self) self->Dir1->refresh();
                 if (added) added();
             });

@@ -28,8 +28,9 @@ namespace hn::ui {
 class FolderSelect : public FixedDialog {
     Q_OBJECT
 public:
-    // The drives are asked through `run`, by default on threads of the dialog's own; `added` is
-    // told of each entry added, also when that is after the dialog closed.
+    // The drives are asked through `run`, by default on threads of the dialog's own; the list is
+    // saved through it too. `added` is told of each entry added, also when that is after the
+    // dialog closed.
     explicit FolderSelect(hn::FolderList& list, QWidget* parent = nullptr, DriveRunner run = {},
                           std::function<void()> added = {});
 

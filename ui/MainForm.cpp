@@ -229,15 +229,6 @@ void MainForm::Report(const hn::Result& result) {
     if (!result) ShowMessage(this, TextToQt(result.reason()));
 }
 
-void MainForm::ShowSaved(const hn::Result& saved) {
-    if (saved) {
-        Reload();
-    } else {
-        PopListview();  // the table keeps the change; the file still has the older list
-    }
-    Report(saved);
-}
-
 void MainForm::AddExistingFolder() {
     const QString picked = BrowseForFolder(this);
     if (picked.isEmpty()) return;
@@ -267,10 +258,20 @@ void MainForm::FolderHidden(const std::string& path, const hn::AddOutcome& hidde
     comments.exec();
     hn::AddOutcome made = hidden;
     made.made = hn::Result::Ok();  // the folder was there: only hiding it can have failed
-    const hn::AddOutcome outcome = list_.AddMade(path, comments.NewComment(), std::move(made));
-    Report(outcome.added);
-    ShowSaved(outcome.saved);
-    Report(outcome.hidden);
+    Report(list_.AddEntry(path, comments.NewComment(), made));
+    PopListview();
+    SaveList();
+    Report(made.hidden);
+}
+
+void MainForm::SaveList() {
+    SaveOnItsDrive(
+        list_,
+        [this](std::string path, std::function<std::function<void()>()> job) {
+            states_->Run(std::move(path), std::move(job));
+        },
+        // The list shows the change already; a failed save leaves it in the table.
+        [this](const hn::Result& saved) { Report(saved); });
 }
 
 void MainForm::CreateNewFolder() {
@@ -359,7 +360,9 @@ void MainForm::RemoveFromList() {
                                       "Are you sure you want to remove this folder from the list?"),
                                   path))) {
             model_->ForgetRow(row);
-            ShowSaved(list_.RemoveSlot(static_cast<std::size_t>(row)));
+            const hn::Result dropped = list_.DropSlot(static_cast<std::size_t>(row));
+            PopListview();
+            dropped ? SaveList() : Report(dropped);
         }
     }
     EnableItemButtons(false);

@@ -7,15 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "ui/drive_jobs.h"
 #include "ui/folder_names.h"
 #include "ui/shell.h"
 
 namespace hn::ui {
-
-// Runs `job` on the thread of the drive of `path`, then what it returns on the window's thread
-// (RowStates::Run, DriveJobs::Run).
-using DriveRunner =
-    std::function<void(std::string path, std::function<std::function<void()>()> job)>;
 
 // A classic directory list: the current folder's ancestors from the root down, the folder itself,
 // then its subfolders, each indented by its level; a double-click or Return enters a folder. A

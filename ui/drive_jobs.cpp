@@ -5,6 +5,14 @@
 
 namespace hn::ui {
 
+void SaveOnItsDrive(hn::FolderList& list, const DriveRunner& run,
+                    std::function<void(const hn::Result& saved)> ended) {
+    run(list.DataFile(), [write = list.SaveJob(), ended = std::move(ended)] {
+        const hn::Result saved = write();
+        return std::function<void()>([ended, saved] { ended(saved); });
+    });
+}
+
 DriveJobs::DriveJobs(QObject* parent, hn::StateSource source) : QObject(parent) {
     // The drives' threads only post a call here.
     jobs_ = std::make_unique<hn::FolderStates>(

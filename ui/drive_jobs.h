@@ -5,9 +5,20 @@
 #include <memory>
 #include <string>
 
+#include "app/folder_list.h"
 #include "app/folder_states.h"
 
 namespace hn::ui {
+
+// Runs `job` on the thread of the drive of `path`, then what it returns on the window's thread
+// (RowStates::Run, DriveJobs::Run).
+using DriveRunner =
+    std::function<void(std::string path, std::function<std::function<void()>()> job)>;
+
+// Saves `list` through `run`, on the thread of its file's drive, and tells `ended` on the window's
+// thread what the save said. Until then the list keeps its table and reads no file back over it.
+void SaveOnItsDrive(hn::FolderList& list, const DriveRunner& run,
+                    std::function<void(const hn::Result& saved)> ended);
 
 // Work on folders for a window that keeps no list of them (Select Folder): each job runs on the
 // thread of its path's drive, so a drive that hangs holds up only its own jobs, and what the job

@@ -9,7 +9,7 @@
 #include "ui/MainForm.h"
 
 using hn::test::Q;
-using hn::test::ReadFile;
+using hn::test::SavedList;
 using hn::test::UiSandbox;
 using hn::ui::FolderSelect;
 using hn::ui::MainForm;
@@ -60,7 +60,7 @@ void FolderNamesTest::namesThatAreNotUtf8() {
              QStringList({QStringLiteral("Create Secret Folder at :-\r\n\r\n") +
                           Q(box.path("top/")) + shown + QStringLiteral("/Nook/")}));
     QVERIFY(hn::IsFolderHidden(folder + "/Nook"));
-    QCOMPARE(ReadFile(box.list.DataFile()), folder + "/Nook/\r\n\r\n");
+    QCOMPARE(SavedList(box.list), folder + "/Nook/\r\n\r\n");
 
     MainForm form(box.list);
     form.show();

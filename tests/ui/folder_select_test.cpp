@@ -18,6 +18,7 @@ using hn::test::Listed;
 using hn::test::ListFolder;
 using hn::test::Q;
 using hn::test::ReadFile;
+using hn::test::SavedList;
 using hn::test::UiSandbox;
 using hn::test::WhenShown;
 using hn::test::WriteFile;
@@ -211,7 +212,7 @@ void FolderSelectTest::createNestedLevelsHiddenWithComment() {
     if (!hn::test::OnWindows()) {
         QCOMPARE(ReadFile(box.path("Private/Letters/.hidden")), std::string("2024\n"));
     }
-    QCOMPARE(ReadFile(box.list.DataFile()), target + "\r\nOld letters\r\n");
+    QCOMPARE(SavedList(box.list), target + "\r\nOld letters\r\n");
     QCOMPARE(box.list.Table().FolderCount(), std::size_t{1});
     QVERIFY(dialog.XPText201->text().isEmpty() && dialog.XPText202->text().isEmpty());
     QCOMPARE(dialog.focusWidget(), dialog.XPText201);
@@ -223,7 +224,7 @@ void FolderSelectTest::createNestedLevelsHiddenWithComment() {
     QTest::mouseClick(dialog.XPButton203, Qt::LeftButton);
     QTRY_COMPARE(box.list.Table().FolderCount(), std::size_t{2});
     QVERIFY(hn::IsFolderHidden(box.path("Private/Bills")));
-    QCOMPARE(ReadFile(box.list.DataFile()),
+    QCOMPARE(SavedList(box.list),
              target + "\r\nOld letters\r\n" + box.path("Private/Bills/") + "\r\n\r\n");
     QVERIFY(testing::unexpected().isEmpty());
 }
@@ -285,7 +286,7 @@ void FolderSelectTest::refusedNameShowsFailedAndIsListedRed() {
     QVERIFY2(failed.startsWith(QStringLiteral("Failed\r\n\r\n")) &&
                  failed.size() > QStringLiteral("Failed\r\n\r\n").size(),
              qPrintable(failed));
-    QCOMPARE(ReadFile(box.list.DataFile()), box.path("blocker/inner/") + "\r\n\r\n");
+    QCOMPARE(SavedList(box.list), box.path("blocker/inner/") + "\r\n\r\n");
     MainForm form(box.list);
     QCOMPARE(form.model()->rowCount(), 1);
     QVERIFY(hn::test::StatesShown(form));

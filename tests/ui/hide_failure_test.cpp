@@ -12,6 +12,7 @@
 using hn::test::DosAttrib;
 using hn::test::Q;
 using hn::test::ReadFile;
+using hn::test::SavedList;
 using hn::test::UiSandbox;
 using hn::test::WhenShown;
 using hn::test::WriteFile;
@@ -113,7 +114,7 @@ void HideFailureTest::addExistingShowsTheReasonAfterTheReload() {
     QVERIFY2(shown[1].startsWith(QStringLiteral("Cannot hide \"") + Q(folder)),
              qPrintable(shown[1]));
     // Listed, with its comment, and shown as it really is: not hidden.
-    QCOMPARE(ReadFile(box.list.DataFile()), folder + "\r\nc\r\n");
+    QCOMPARE(SavedList(box.list), folder + "\r\nc\r\n");
     QCOMPARE(form.model()->rowCount(), 1);
     QVERIFY(!Checked(form, 1));
     QVERIFY(!hn::IsFolderHidden(folder));
@@ -137,7 +138,7 @@ void HideFailureTest::createShowsTheReason() {
              qPrintable(shown[1]));
     QVERIFY(fs::is_directory(box.path("Box/New")));
     QVERIFY(!hn::IsFolderHidden(box.path("Box/New")));
-    QCOMPARE(ReadFile(box.list.DataFile()), box.path("Box/New/") + "\r\n\r\n");
+    QCOMPARE(SavedList(box.list), box.path("Box/New/") + "\r\n\r\n");
 }
 
 // `Photos ` and `Photos` are two folders on Linux: each command acts on the one it was given.

@@ -1,10 +1,11 @@
 // The real windows over a real drive that stops answering (tests/slowfs, mounted by
-// hung_mount_test.sh): Open Folder, Add Existing Folder and Create in Select Folder wait on it off
-// the window's thread, Select Folder opens on it with its list left empty, and in each the window
-// answers and Close works. The drive answers at once until a test hangs it, and again afterwards,
-// so that the calls left waiting end.
+// hung_mount_test.sh): Open Folder, Add Existing Folder, Create in Select Folder and the list's own
+// saves wait on it off the window's thread, Select Folder opens on it with its list left empty,
+// and in each the window answers and Close works. The drive answers at once until a test hangs it,
+// and again afterwards, so that the calls left waiting end.
 #include <QDir>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -23,6 +24,7 @@ using hn::test::UiSandbox;
 using hn::test::WhenShown;
 using hn::test::WriteFile;
 using hn::ui::FolderSelect;
+using hn::ui::GetCommentsForm;
 using hn::ui::MainForm;
 namespace testing = hn::ui::testing;
 namespace fs = std::filesystem;
@@ -83,6 +85,7 @@ private Q_SLOTS:
     void addExistingFolder();
     void createInSelectFolder();
     void selectFolderOpenedOnTheDrive();
+    void listSavedOnTheDrive();
 
 private:
     SlowDrive drive_;
@@ -193,6 +196,49 @@ void HungMountTest::selectFolderOpenedOnTheDrive() {
     QCOMPARE(dialog.XPText201->text(), QStringLiteral("typed"));
     QTest::mouseClick(dialog.XPButton202, Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
+}
+
+// The list's own file on the drive: Add Existing Folder and Remove From List show at once and are
+// written once the drive answers again.
+void HungMountTest::listSavedOnTheDrive() {
+    UiSandbox box;
+    for (const char* name : {"kept", "gone", "added"}) fs::create_directory(box.path(name));
+    const std::string lines = box.path("kept") + "\r\nk\r\n" + box.path("gone") + "\r\ng\r\n";
+    WriteFile(drive_.backing + "/Hn.mhn", lines);
+    hn::FolderList list(drive_.mount + "/Hn.mhn");
+    MainForm form(list);  // read while the drive answers
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(hn::test::StatesShown(form));
+    QVERIFY(drive_.SetDelay(kHung));
+
+    testing::setNextDirectory(Q(box.path("added")));
+    testing::setNextAnswer(true);
+    bool asked = false;
+    WhenShown<GetCommentsForm>(
+        [](GetCommentsForm* dialog) {
+            QTest::keyClicks(dialog->XPText201, QStringLiteral("a"));
+            QTest::mouseClick(dialog->XPButton201, Qt::LeftButton);
+        },
+        &asked);
+    QTest::mouseClick(form.XPButton201, Qt::LeftButton);
+    QTRY_COMPARE(form.model()->rowCount(), 3);
+    QVERIFY(asked);
+    ClickRow(form, 2);
+    testing::setNextAnswer(true);
+    QTest::mouseClick(form.XPButton206, Qt::LeftButton);
+    QCOMPARE(form.model()->rowCount(), 2);
+    QCOMPARE(form.model()->RowText(2), box.path("added"));
+    HideLocalRow(form, 1, box.path("kept"));
+    QVERIFY(list.Saving());
+    QCOMPARE(ReadFile(drive_.backing + "/Hn.mhn"), lines);
+    Close(form);
+
+    QVERIFY(drive_.SetDelay(0));
+    QVERIFY(list.WaitForSaves(std::chrono::seconds(30)));
+    QCOMPARE(ReadFile(drive_.backing + "/Hn.mhn"),
+             box.path("kept") + "\r\nk\r\n" + box.path("added") + "\r\na\r\n");
+    QVERIFY(testing::unexpected().isEmpty());
 }
 
 QTEST_MAIN(HungMountTest)

@@ -14,7 +14,7 @@
 #include "ui/program.h"
 
 using hn::test::DosAttrib;
-using hn::test::ReadFile;
+using hn::test::SavedList;
 using hn::test::UiSandbox;
 using hn::test::WhenShown;
 using hn::test::WriteFile;
@@ -182,7 +182,7 @@ void KeyboardTest::wholeFlow() {
     testing::setNextAnswer(true);
     Press(Qt::Key_Space);
     QCOMPARE(main->model()->rowCount(), 0);
-    QCOMPARE(ReadFile(box.list.DataFile()), std::string());
+    QCOMPARE(SavedList(box.list), std::string());
     QVERIFY(fs::is_directory(folder));  // only taken off the list
     QCOMPARE(Focus(), main->XPLV1);
     QVERIFY(testing::unexpected().isEmpty());

@@ -19,6 +19,7 @@
 using hn::test::DosAttrib;
 using hn::test::Q;
 using hn::test::ReadFile;
+using hn::test::SavedList;
 using hn::test::UiSandbox;
 using hn::test::WhenShown;
 using hn::test::WriteFile;
@@ -213,7 +214,7 @@ void MainFormTest::addExistingFolder() {
     QCOMPARE(form.model()->RowText(1), path);
     QCOMPARE(Cell(form, 1, 1, Qt::DisplayRole).toString(), QStringLiteral("Letters and bills"));
     QVERIFY(Checked(form, 1));  // hidden at once
-    QCOMPARE(ReadFile(box.list.DataFile()), Lines({path, "Letters and bills"}));
+    QCOMPARE(SavedList(box.list), Lines({path, "Letters and bills"}));
     QCOMPARE(DosAttrib(path), std::string("0x6"));
     QCOMPARE(HiddenList(box.path()), Listed("Private\n"));
     QVERIFY(!ItemButtonsEnabled(form));
@@ -225,7 +226,7 @@ void MainFormTest::addExistingFolder() {
         [](GetCommentsForm* dialog) { QTest::mouseClick(dialog->XPButton201, Qt::LeftButton); });
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
     QTRY_COMPARE(form.model()->rowCount(), 2);
-    QCOMPARE(ReadFile(box.list.DataFile()), Lines({path, "Letters and bills", path, ""}));
+    QCOMPARE(SavedList(box.list), Lines({path, "Letters and bills", path, ""}));
     QVERIFY(testing::unexpected().isEmpty());
 }
 
@@ -251,7 +252,7 @@ void MainFormTest::addExistingCancelAndNo() {
     QCOMPARE(form.model()->rowCount(), 1);
     QVERIFY(!ItemButtonsEnabled(form));
     QCOMPARE(DosAttrib(box.path("b")), std::string());
-    QCOMPARE(ReadFile(box.list.DataFile()), Lines({box.path("a"), "x"}));
+    QCOMPARE(SavedList(box.list), Lines({box.path("a"), "x"}));
 }
 
 void MainFormTest::addRefusesLineBreaks() {
@@ -281,7 +282,7 @@ void MainFormTest::addRefusesLineBreaks() {
     });
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
     QTRY_COMPARE(form.model()->rowCount(), 1);
-    QCOMPARE(ReadFile(box.list.DataFile()), Lines({box.path("c"), "ab"}));
+    QCOMPARE(SavedList(box.list), Lines({box.path("c"), "ab"}));
 }
 
 // On Windows the list is written in the ANSI code page: a Cyrillic name under code page 1252 would
@@ -300,7 +301,7 @@ void MainFormTest::addRefusesANameTheListCannotKeep() {
     const QString problem = hn::test::CodePageRefusalProblem(picked);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(form.model()->rowCount(), 0);
-    QCOMPARE(ReadFile(box.list.DataFile()), std::string());
+    QCOMPARE(SavedList(box.list), std::string());
 }
 
 void MainFormTest::makeVisibleAndInvisible() {
@@ -475,7 +476,7 @@ void MainFormTest::removeMiddleOfThree() {
     QCOMPARE(form.model()->rowCount(), 2);
     QCOMPARE(form.model()->RowText(1), box.path("one"));
     QCOMPARE(form.model()->RowText(2), box.path("three"));
-    QCOMPARE(ReadFile(box.list.DataFile()), Lines({box.path("one"), "1", box.path("three"), "3"}));
+    QCOMPARE(SavedList(box.list), Lines({box.path("one"), "1", box.path("three"), "3"}));
     QVERIFY(hn::IsFolderHidden(box.path("two")));  // its attributes stay as they were
     QVERIFY(!ItemButtonsEnabled(form));
 }
@@ -518,7 +519,7 @@ void MainFormTest::failedSaveIsShownAndNothingIsLost() {
         [](GetCommentsForm* dialog) { QTest::mouseClick(dialog->XPButton201, Qt::LeftButton); });
     QTest::mouseClick(form.XPButton201, Qt::LeftButton);
     QTRY_COMPARE(form.model()->rowCount(), 3);
-    QCOMPARE(ReadFile(box.list.DataFile()),
+    QCOMPARE(SavedList(box.list),
              Lines({box.path("a"), "x", box.path("b"), "kept", box.path("a"), ""}));
     QCOMPARE(form.model()->rowCount(), 3);
 }

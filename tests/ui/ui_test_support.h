@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -136,6 +137,12 @@ inline bool MainFormShown(const hn::ui::Program& program) {
 // The folder states are read off the window's thread: waits until the rows show them.
 inline bool StatesShown(hn::ui::MainForm& form) {
     return QTest::qWaitFor([&] { return form.StatesSettled(); }, 10000);
+}
+
+// The list is saved off the window's thread: its data file once every save begun is written.
+inline std::string SavedList(const hn::FolderList& list) {
+    (void)list.WaitForSaves(std::chrono::seconds(30));
+    return ReadFile(list.DataFile());
 }
 
 // What a row of the main window's list tells a screen reader of its folder's state.
