@@ -67,7 +67,6 @@ private:
     bool ItemButtonFocused() const;
     // Gives XPLV1 the keyboard at `row`, or at the last row where fewer are left; selects nothing.
     void FocusListAt(int row);
-    // Reports a failed save and shows the table as it is; reloads after a good one.
     // Saves the list on its file's drive's thread, and tells only of a failure.
     void SaveList();
 

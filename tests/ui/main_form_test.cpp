@@ -543,15 +543,15 @@ void MainFormTest::closeBoxEndsTheProgramWhenNoOtherWindowIsVisible() {
     QVERIFY(QGuiApplication::quitOnLastWindowClosed());
     QSignalSpy ended(qApp, &QGuiApplication::lastWindowClosed);
     // Run the program's event loop as main.cpp does, close the window by its close box, and see
-    // the loop end by itself (the safety timer would end it after ten seconds).
+    // the loop end by itself (the safety timer would end it after ten seconds). The timer is this
+    // test's own, so that it cannot fire in a later test.
     QTimer::singleShot(0, &form, [&form] { form.close(); });
-    bool safety = false;
-    QTimer::singleShot(10000, qApp, [&safety] {
-        safety = true;
-        QCoreApplication::quit();
-    });
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    safety.start(10000);
     QApplication::exec();
-    QVERIFY(!safety);
+    QVERIFY(safety.isActive());
     QCOMPARE(ended.count(), 1);
 }
 
