@@ -107,25 +107,48 @@ std::function<Result()> FolderList::SaveJob() {
         std::lock_guard lock(saves_->mutex);
         number = ++saves_->made;
     }
-    return [line = saves_, table = Shared(), file = dataFile_, number] {
+    // A job dropped unrun (its thread gone with its window) still counts as run, as a failed
+    // save unless a later one wrote: no load then reads the older file over the table.
+    struct Ticket {
+        Ticket(std::shared_ptr<SaveLine> line, std::uint64_t number)
+            : line(std::move(line)), number(number) {}
+        Ticket(const Ticket&) = delete;
+        Ticket& operator=(const Ticket&) = delete;
+        std::shared_ptr<SaveLine> line;
+        std::uint64_t number;
+        bool ran = false;
+        ~Ticket() {
+            std::lock_guard lock(line->mutex);
+            if (ran) return;
+            if (line->written < number) line->failed = true;
+            ++line->run;
+            line->ran.notify_all();
+        }
+    };
+    auto ticket = std::make_shared<Ticket>(saves_, number);
+    return [ticket, table = Shared(), file = dataFile_] {
+        SaveLine& line = *ticket->line;
         Result result = Result::Ok();
         {
-            std::lock_guard write(line->writing);
-            std::unique_lock lock(line->mutex);
-            if (number > line->written) {
-                const bool known = line->fileKnown;
-                const std::string problem = line->loadProblem;
+            std::lock_guard write(line.writing);
+            std::unique_lock lock(line.mutex);
+            if (ticket->number > line.written) {
+                const bool known = line.fileKnown;
+                const std::string problem = line.loadProblem;
                 lock.unlock();
                 result = Write(*table, file, known, problem);
                 lock.lock();
-                line->written = number;
-                line->failed = !result;
-                if (result) line->fileKnown = true;
+                line.written = ticket->number;
+                line.failed = !result;
+                if (result) line.fileKnown = true;
             }
         }
-        std::lock_guard lock(line->mutex);
-        ++line->run;
-        line->ran.notify_all();
+        std::lock_guard lock(line.mutex);
+        if (!ticket->ran) {
+            ticket->ran = true;
+            ++line.run;
+            line.ran.notify_all();
+        }
         return result;
     };
 }

@@ -109,6 +109,19 @@ TEST_F(FolderListTest, SaveJobsWriteTheLatestTableWhateverOrderTheyRunIn) {
               Lines({At("one"), "1", At("two"), "2", At("three"), "3"}));
 }
 
+TEST_F(FolderListTest, ASaveJobDroppedUnrunKeepsTheTableUntilALaterOneWrites) {
+    WriteFile(list_.DataFile(), Lines({At("one"), "1"}));
+    ASSERT_TRUE(list_.Open());
+    ASSERT_TRUE(list_.DropSlot(1));
+    list_.SaveJob() = nullptr;  // its thread ended with its window before it ran
+    EXPECT_FALSE(list_.Saving());
+    EXPECT_TRUE(list_.Unsaved());
+    EXPECT_TRUE(list_.Load());
+    EXPECT_EQ(list_.Table().FolderCount(), 0u);
+    ASSERT_TRUE(list_.Save());
+    EXPECT_EQ(ReadFile(list_.DataFile()), "");
+}
+
 TEST_F(FolderListTest, AFailedSaveJobKeepsTheTableUntilALaterOneWrites) {
     ASSERT_TRUE(list_.Open());
     ASSERT_TRUE(list_.AddEntry(At("Nook"), "n", AddOutcome{}));
