@@ -30,6 +30,7 @@ private Q_SLOTS:
     void wrongAndRightPasswordInMixedCase();
     void passwordsOutsideTheCodePage();
     void enterRunsOkAndInsertsNothing();
+    void passwordFormGoesOnceMainFormIsDrawn();
     void cancelClosesTheProgram();
 };
 
@@ -197,7 +198,7 @@ void PasswordFormsTest::wrongAndRightPasswordInMixedCase() {
     QTest::mouseClick(form.Command1, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(program.mainForm() && program.mainForm()->isVisible(), kCheckMs);
     QVERIFY(hn::test::CentredOnScreen(program.mainForm()));
-    QVERIFY(!form.isVisible());
+    QTRY_VERIFY(!form.isVisible());
 }
 
 // What is typed reaches the check whole, whatever the code page holds.
@@ -229,7 +230,59 @@ void PasswordFormsTest::enterRunsOkAndInsertsNothing() {
     QTest::keyClicks(form.Text1, QStringLiteral("OPAL"));
     QTest::keyClick(form.Text1, Qt::Key_Enter);
     QTRY_VERIFY_WITH_TIMEOUT(program.mainForm() && program.mainForm()->isVisible(), kCheckMs);
-    QVERIFY(!form.isVisible());
+    QTRY_VERIFY(!form.isVisible());
+}
+
+namespace {
+
+// Notes, in order, the first drawing of one window and the hiding of another.
+class Order : public QObject {
+public:
+    Order(QWidget* drawn, QWidget* hidden) : drawn_(drawn), hidden_(hidden) {
+        drawn->installEventFilter(this);
+        hidden->installEventFilter(this);
+    }
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == drawn_ && event->type() == QEvent::Paint &&
+            !seen.contains(QStringLiteral("drawn"))) {
+            seen << QStringLiteral("drawn");
+        } else if (watched == hidden_ && event->type() == QEvent::Hide) {
+            seen << QStringLiteral("hidden");
+        }
+        return false;
+    }
+
+private:
+    QObject* drawn_;
+    QObject* hidden_;
+};
+
+}  // namespace
+
+// The password window goes only once the main window has been drawn (hiding a window may wait on
+// the window manager), and takes no second Return meanwhile.
+void PasswordFormsTest::passwordFormGoesOnceMainFormIsDrawn() {
+    UiSandbox box;
+    QVERIFY(hn::StorePassword("Opal").ok());
+    Program program(box.list);
+    program.Start();
+    Password_Form& form = *program.passwordForm();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::keyClicks(form.Text1, QStringLiteral("opal"));
+    QTest::keyClick(form.Text1, Qt::Key_Return);
+    QVERIFY(program.mainForm());  // made while the password is checked
+    Order order(program.mainForm(), &form);
+    QTRY_VERIFY_WITH_TIMEOUT(program.mainForm()->isVisible(), kCheckMs);
+    if (form.isVisible()) {
+        QTest::keyClicks(form.Text1, QStringLiteral("opal"));
+        QTest::keyClick(form.Text1, Qt::Key_Return);
+        QCOMPARE(form.Text1->text(), QStringLiteral("opal"));  // no check ran to empty it
+    }
+    QTRY_VERIFY(!form.isVisible());
+    QCOMPARE(order.seen, QStringList({QStringLiteral("drawn"), QStringLiteral("hidden")}));
 }
 
 void PasswordFormsTest::cancelClosesTheProgram() {
