@@ -1,4 +1,5 @@
 // The password windows, running: first start, SetPassword's rules, the password check.
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -30,7 +31,6 @@ private Q_SLOTS:
     void wrongAndRightPasswordInMixedCase();
     void passwordsOutsideTheCodePage();
     void enterRunsOkAndInsertsNothing();
-    void passwordFormGoesOnceMainFormIsDrawn();
     void cancelClosesTheProgram();
 };
 
@@ -217,22 +217,6 @@ void PasswordFormsTest::passwordsOutsideTheCodePage() {
     QTRY_VERIFY_WITH_TIMEOUT(program.mainForm() && program.mainForm()->isVisible(), kCheckMs);
 }
 
-void PasswordFormsTest::enterRunsOkAndInsertsNothing() {
-    UiSandbox box;
-    QVERIFY(hn::StorePassword("Opal").ok());
-    Program program(box.list);
-    program.Start();
-    Password_Form& form = *program.passwordForm();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTest::keyClicks(form.Text1, QStringLiteral("wrong"));
-    QTest::keyClick(form.Text1, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(form.Text1->text().isEmpty(), kCheckMs);  // OK ran and emptied it
-    QTest::keyClicks(form.Text1, QStringLiteral("OPAL"));
-    QTest::keyClick(form.Text1, Qt::Key_Enter);
-    QTRY_VERIFY_WITH_TIMEOUT(program.mainForm() && program.mainForm()->isVisible(), kCheckMs);
-    QTRY_VERIFY(!form.isVisible());
-}
-
 namespace {
 
 // Notes, in order, the first drawing of one window and the hiding of another.
@@ -262,26 +246,30 @@ private:
 
 }  // namespace
 
-// The password window goes only once the main window has been drawn (hiding a window may wait on
-// the window manager), and takes no second Return meanwhile.
-void PasswordFormsTest::passwordFormGoesOnceMainFormIsDrawn() {
+// Once the password is right, a second Return starts no check; the password window goes only once
+// the main window has been drawn (hiding a window may wait on the window manager).
+void PasswordFormsTest::enterRunsOkAndInsertsNothing() {
     UiSandbox box;
     QVERIFY(hn::StorePassword("Opal").ok());
     Program program(box.list);
     program.Start();
     Password_Form& form = *program.passwordForm();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTest::keyClicks(form.Text1, QStringLiteral("opal"));
+    QTest::keyClicks(form.Text1, QStringLiteral("wrong"));
     QTest::keyClick(form.Text1, Qt::Key_Return);
-    QVERIFY(program.mainForm());  // made while the password is checked
+    QTRY_VERIFY_WITH_TIMEOUT(form.Text1->text().isEmpty(), kCheckMs);  // OK ran and emptied it
+    QVERIFY(program.mainForm());                                       // made during the check
     Order order(program.mainForm(), &form);
-    QTRY_VERIFY_WITH_TIMEOUT(program.mainForm()->isVisible(), kCheckMs);
-    if (form.isVisible()) {
-        QTest::keyClicks(form.Text1, QStringLiteral("opal"));
+    bool checkedAgain = true;
+    connect(&form, &Password_Form::Admitted, &form, [&form, &checkedAgain] {
         QTest::keyClick(form.Text1, Qt::Key_Return);
-        QCOMPARE(form.Text1->text(), QStringLiteral("opal"));  // no check ran to empty it
-    }
+        checkedAgain = QGuiApplication::overrideCursor() != nullptr;
+    });
+    QTest::keyClicks(form.Text1, QStringLiteral("OPAL"));
+    QTest::keyClick(form.Text1, Qt::Key_Enter);
+    QTRY_VERIFY_WITH_TIMEOUT(program.mainForm()->isVisible(), kCheckMs);
     QTRY_VERIFY(!form.isVisible());
+    QVERIFY(!checkedAgain);
     QCOMPARE(order.seen, QStringList({QStringLiteral("drawn"), QStringLiteral("hidden")}));
 }
 
