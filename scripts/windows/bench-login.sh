@@ -75,7 +75,7 @@ stop() {
     else
         kill "$pid" 2>/dev/null
     fi
-    wait "$pid" 2>/dev/null
+    { wait "$pid"; } 2>/dev/null
     pid=
 }
 start() {
