@@ -12,7 +12,8 @@ jobs=${HN_JOBS:-2}
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/hidenooks
 triple=x86_64-w64-mingw32
 # -mxsave: configure finds _xgetbv() only where it links, and without it libsodium never sees
-# AVX, so Argon2 runs its slower SSE code (about twice as long). Only the CPU-feature check uses it.
+# AVX, so Argon2 runs its SSE code (a password check took about 15% longer). Only the CPU-feature
+# check uses it.
 options=(--host=$triple --disable-shared --enable-static --disable-dependency-tracking
          CC=$triple-gcc-posix "CFLAGS=-O2 -mxsave")
 
