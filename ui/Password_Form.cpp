@@ -63,7 +63,7 @@ void Password_Form::ShowAndWait() {
 }
 
 void Password_Form::Ok() {
-    if (checking_) return;  // one check at a time
+    if (checking_ || admitted_) return;  // one check at a time
     checking_ = true;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);  // the check is slow on purpose
     // Off this thread, so that the window keeps drawing and answering meanwhile.
@@ -86,9 +86,9 @@ void Password_Form::Checked(bool match) {
     QGuiApplication::restoreOverrideCursor();
     if (!isVisible()) return;  // cancelled meanwhile
     if (match) {
+        admitted_ = true;  // the form stays until the main window is drawn
         emit Admitted();
         Text1->clear();
-        close();
         return;
     }
     Text1->clear();

@@ -38,6 +38,7 @@ private:
     void Cancel();
 
     bool checking_ = false;
+    bool admitted_ = false;  // the right password: no more checks
 };
 
 }  // namespace hn::ui

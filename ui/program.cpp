@@ -62,6 +62,7 @@ void Program::ShowMainForm() {
     if (!main_) main_ = std::make_unique<MainForm>(list_);
     main_->ShowCentred();
     hn::StartRecentCleaning(list_.Shared());
+    CloseOnceDrawn(password_.get(), main_.get());
 }
 
 void Program::BringToFront() { ui::BringToFront({main_.get(), password_.get()}); }

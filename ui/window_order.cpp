@@ -1,7 +1,9 @@
 #include "ui/window_order.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <vector>
 
@@ -29,6 +31,41 @@ void BringToFront(std::initializer_list<QWidget*> windows) {
     if (window->isMinimized()) window->showNormal();
     window->raise();
     window->activateWindow();
+}
+
+namespace {
+
+// Watches one window for its first drawing, then closes another; gone with either.
+class CloseAfterPaint : public QObject {
+public:
+    CloseAfterPaint(QWidget* leaving, QWidget* coming) : QObject(coming), leaving_(leaving) {
+        coming->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // The event loop's next turn: the drawing has then been handed to the screen.
+            if (leaving_) QTimer::singleShot(0, leaving_.data(), &QWidget::close);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> leaving_;
+};
+
+}  // namespace
+
+void CloseOnceDrawn(QWidget* leaving, QWidget* coming) {
+    if (!leaving) return;
+    if (!coming || !coming->isVisible()) {
+        leaving->close();
+        return;
+    }
+    new CloseAfterPaint(leaving, coming);
 }
 
 }  // namespace hn::ui

@@ -13,4 +13,9 @@ void CloseWindows(const QStringList& order);
 // `windows`.
 void BringToFront(std::initializer_list<QWidget*> windows);
 
+// Closes `leaving` once `coming`, just shown, has been drawn; at once when `coming` is not shown.
+// Under Wine without a window manager hiding a window waits two seconds for one, which would
+// otherwise keep the new window from being drawn meanwhile.
+void CloseOnceDrawn(QWidget* leaving, QWidget* coming);
+
 }  // namespace hn::ui

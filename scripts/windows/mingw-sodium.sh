@@ -11,8 +11,11 @@ version=1.0.18-1+deb12u1
 jobs=${HN_JOBS:-2}
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/hidenooks
 triple=x86_64-w64-mingw32
+# -mxsave: configure finds _xgetbv() only where it links, and without it libsodium never sees
+# AVX, so Argon2 runs its SSE code (a password check took about 15% longer). Only the CPU-feature
+# check uses it.
 options=(--host=$triple --disable-shared --enable-static --disable-dependency-tracking
-         CC=$triple-gcc-posix "CFLAGS=-O2")
+         CC=$triple-gcc-posix "CFLAGS=-O2 -mxsave")
 
 compiler=$($triple-gcc-posix -dumpfullversion 2>/dev/null || echo none)
 key=$(printf '%s\n' "$version" "$compiler" "${options[@]}" | sha256sum | cut -c1-12)

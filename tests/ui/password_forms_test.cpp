@@ -1,4 +1,5 @@
 // The password windows, running: first start, SetPassword's rules, the password check.
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -197,7 +198,7 @@ void PasswordFormsTest::wrongAndRightPasswordInMixedCase() {
     QTest::mouseClick(form.Command1, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(program.mainForm() && program.mainForm()->isVisible(), kCheckMs);
     QVERIFY(hn::test::CentredOnScreen(program.mainForm()));
-    QVERIFY(!form.isVisible());
+    QTRY_VERIFY(!form.isVisible());
 }
 
 // What is typed reaches the check whole, whatever the code page holds.
@@ -216,6 +217,37 @@ void PasswordFormsTest::passwordsOutsideTheCodePage() {
     QTRY_VERIFY_WITH_TIMEOUT(program.mainForm() && program.mainForm()->isVisible(), kCheckMs);
 }
 
+namespace {
+
+// Notes, in order, the first drawing of one window and the hiding of another.
+class Order : public QObject {
+public:
+    Order(QWidget* drawn, QWidget* hidden) : drawn_(drawn), hidden_(hidden) {
+        drawn->installEventFilter(this);
+        hidden->installEventFilter(this);
+    }
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == drawn_ && event->type() == QEvent::Paint &&
+            !seen.contains(QStringLiteral("drawn"))) {
+            seen << QStringLiteral("drawn");
+        } else if (watched == hidden_ && event->type() == QEvent::Hide) {
+            seen << QStringLiteral("hidden");
+        }
+        return false;
+    }
+
+private:
+    QObject* drawn_;
+    QObject* hidden_;
+};
+
+}  // namespace
+
+// Once the password is right, a second Return starts no check; the password window goes only once
+// the main window has been drawn (hiding a window may wait on the window manager).
 void PasswordFormsTest::enterRunsOkAndInsertsNothing() {
     UiSandbox box;
     QVERIFY(hn::StorePassword("Opal").ok());
@@ -226,10 +258,19 @@ void PasswordFormsTest::enterRunsOkAndInsertsNothing() {
     QTest::keyClicks(form.Text1, QStringLiteral("wrong"));
     QTest::keyClick(form.Text1, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(form.Text1->text().isEmpty(), kCheckMs);  // OK ran and emptied it
+    QVERIFY(program.mainForm());                                       // made during the check
+    Order order(program.mainForm(), &form);
+    bool checkedAgain = true;
+    connect(&form, &Password_Form::Admitted, &form, [&form, &checkedAgain] {
+        QTest::keyClick(form.Text1, Qt::Key_Return);
+        checkedAgain = QGuiApplication::overrideCursor() != nullptr;
+    });
     QTest::keyClicks(form.Text1, QStringLiteral("OPAL"));
     QTest::keyClick(form.Text1, Qt::Key_Enter);
-    QTRY_VERIFY_WITH_TIMEOUT(program.mainForm() && program.mainForm()->isVisible(), kCheckMs);
-    QVERIFY(!form.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(program.mainForm()->isVisible(), kCheckMs);
+    QTRY_VERIFY(!form.isVisible());
+    QVERIFY(!checkedAgain);
+    QCOMPARE(order.seen, QStringList({QStringLiteral("drawn"), QStringLiteral("hidden")}));
 }
 
 void PasswordFormsTest::cancelClosesTheProgram() {
