@@ -1,7 +1,9 @@
 #include "ui/single_instance.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QSysInfo>
 #include <QWidget>
 
 namespace hn::ui {
@@ -26,7 +28,7 @@ bool SingleInstance::TakeLock() {
     }
     lock_ = std::make_unique<QLockFile>(lockPath_);
     lock_->setStaleLockTime(0);  // only a lock whose process has gone is stale
-    if (lock_->tryLock(0)) return true;
+    if (lock_->tryLock(0) || TakeOwnProcessIdsLock()) return true;
     if (lock_->error() != QLockFile::LockFailedError) {
         reason_ = QStringLiteral(
                       "Hidenooks cannot make sure that it runs only once, so it does "
@@ -34,6 +36,16 @@ bool SingleInstance::TakeLock() {
                       .arg(lockPath_);
     }
     return false;
+}
+
+// A copy that was killed leaves its lock naming its process id. Once this process has that id (Wine
+// hands ids out again at once), the lock looks held by a live copy, yet no copy can hold it.
+bool SingleInstance::TakeOwnProcessIdsLock() {
+    qint64 pid = 0;
+    QString host;
+    return lock_->error() == QLockFile::LockFailedError &&
+           lock_->getLockInfo(&pid, &host, nullptr) && pid == QCoreApplication::applicationPid() &&
+           host == QSysInfo::machineHostName() && lock_->removeStaleLockFile() && lock_->tryLock(0);
 }
 
 bool SingleInstance::Hold() {

@@ -43,6 +43,7 @@ private:
     // True when this copy now holds the lock; otherwise reason() is set if the lock cannot be
     // taken at all, and left empty if another copy holds it.
     bool TakeLock();
+    bool TakeOwnProcessIdsLock();
     void Answer();
 
     QString lockPath_;

@@ -2,6 +2,7 @@
 // goes.
 #include <sys/stat.h>
 
+#include <QFile>
 #include <QLockFile>
 #include <QProcess>
 #include <QTest>
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void secondStartBringsTheFirstCopyToTheFront();
     void twoRealCopies();
     void unreachableCopyRefusesTheSecondStart();
+    void lockOfAKilledCopyWithThisProcessIdIsTaken();
     void formerListMovesInOnStart();
 };
 
@@ -212,6 +214,28 @@ void ProgramTest::unreachableCopyRefusesTheSecondStart() {
                              20000);
     QCOMPARE(second->state(), QProcess::Running);
     QVERIFY(!fs::exists(user.dataFolder()));
+}
+
+void ProgramTest::lockOfAKilledCopyWithThisProcessIdIsTaken() {
+    User user;
+    const std::string list = hn::UserDataFileLocation().path;
+    QByteArray left;  // what a copy with this process id left when it was killed
+    {
+        QLockFile killed(SingleInstance(list).lockPath());
+        QVERIFY(killed.tryLock(0));
+        QFile file(SingleInstance(list).lockPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        left = file.readAll();
+    }
+    QFile file(SingleInstance(list).lockPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(left), left.size());
+    file.close();
+    SingleInstance again(list);
+    QCOMPARE(again.Claim(), SingleInstance::Outcome::First);
+    // A lock of a live copy stays its own.
+    QLockFile held(again.lockPath());
+    QVERIFY(!held.tryLock(0));
 }
 
 void ProgramTest::formerListMovesInOnStart() {
