@@ -32,6 +32,9 @@ public:
         ui::testing::Reset();
     }
     ~UiSandbox() {
+        // A watch for a window that never showed ends with its test: it points into the test.
+        qDeleteAll(
+            qApp->findChildren<QTimer*>(QStringLiteral("WhenShown"), Qt::FindDirectChildrenOnly));
         ui::testing::Reset();
         qunsetenv("XDG_CONFIG_HOME");
     }
@@ -46,40 +49,40 @@ public:
 // action, it is ended so that no test hangs.
 template <class T>
 void WhenShown(std::function<void(T*)> action, bool* ran = nullptr, int timeoutMs = 10000) {
-    auto* timer = new QTimer;
-    auto* waited = new int(0);
+    auto* timer = new QTimer(qApp);
+    timer->setObjectName(QStringLiteral("WhenShown"));
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, waited, action, ran, timeoutMs] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (T* window = qobject_cast<T*>(widget); window && window->isVisible()) {
+    QObject::connect(
+        timer, &QTimer::timeout, [timer, waited = 0, action, ran, timeoutMs]() mutable {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (T* window = qobject_cast<T*>(widget); window && window->isVisible()) {
+                    timer->stop();
+                    timer->deleteLater();
+                    if (ran) *ran = true;
+                    action(window);
+                    // A failed check inside `action` returns early and may leave the dialog open:
+                    // end it after a while so that the test reports instead of hanging.
+                    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+                        QPointer<QDialog> open(dialog);
+                        QTimer::singleShot(timeoutMs, [open] {
+                            if (open && open->isVisible()) open->done(0);
+                        });
+                    }
+                    return;
+                }
+            }
+            waited += 10;
+            if (waited > timeoutMs) {
                 timer->stop();
                 timer->deleteLater();
-                delete waited;
-                if (ran) *ran = true;
-                action(window);
-                // A failed check inside `action` returns early and may leave the dialog open:
-                // end it after a while so that the test reports instead of hanging.
-                if (auto* dialog = qobject_cast<QDialog*>(window)) {
-                    QPointer<QDialog> open(dialog);
-                    QTimer::singleShot(timeoutMs, [open] {
-                        if (open && open->isVisible()) open->done(0);
-                    });
-                }
-                return;
-            }
-        }
-        *waited += 10;
-        if (*waited > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-            delete waited;
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
-                    dialog->done(0);
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    if (auto* dialog = qobject_cast<QDialog*>(widget);
+                        dialog && dialog->isVisible()) {
+                        dialog->done(0);
+                    }
                 }
             }
-        }
-    });
+        });
     timer->start();
 }
 
