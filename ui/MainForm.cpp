@@ -264,26 +264,23 @@ void MainForm::FolderHidden(const std::string& path, const hn::AddOutcome& hidde
     Report(made.hidden);
 }
 
+DriveRunner MainForm::DriveThreads() {
+    return [this](std::string path, std::function<std::function<void()>()> job) {
+        states_->Run(std::move(path), std::move(job));
+    };
+}
+
 void MainForm::SaveList() {
-    SaveOnItsDrive(
-        list_,
-        [this](std::string path, std::function<std::function<void()>()> job) {
-            states_->Run(std::move(path), std::move(job));
-        },
-        // The list shows the change already; a failed save leaves it in the table.
-        [this](const hn::Result& saved) { Report(saved); });
+    SaveOnItsDrive(list_, DriveThreads(),
+                   // The list shows the change already; a failed save leaves it in the table.
+                   [this](const hn::Result& saved) { Report(saved); });
 }
 
 void MainForm::CreateNewFolder() {
     {
         // Its drives are asked on the threads that read the rows' states; an entry whose folder is
         // made after the dialog closed shows when it is added.
-        FolderSelect dialog(
-            list_, this,
-            [this](std::string path, std::function<std::function<void()>()> job) {
-                states_->Run(std::move(path), std::move(job));
-            },
-            [this] { Reload(); });
+        FolderSelect dialog(list_, this, DriveThreads(), [this] { Reload(); });
         dialog.exec();
     }
     Reload();

@@ -8,6 +8,7 @@
 
 #include "app/folder_list.h"
 #include "app/folder_states.h"
+#include "ui/drive_jobs.h"
 #include "ui/folder_list_model.h"
 #include "ui/look.h"
 #include "ui/row_states.h"
@@ -67,6 +68,8 @@ private:
     bool ItemButtonFocused() const;
     // Gives XPLV1 the keyboard at `row`, or at the last row where fewer are left; selects nothing.
     void FocusListAt(int row);
+    // Runs jobs on the threads that read the rows' states.
+    DriveRunner DriveThreads();
     // Saves the list on its file's drive's thread, and tells only of a failure.
     void SaveList();
 
