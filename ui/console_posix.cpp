@@ -89,8 +89,10 @@ void Alert(std::string_view text) { Err(text); }
 
 std::optional<std::string> ReadSecretLine(std::string_view prompt) {
     if (!::isatty(STDIN_FILENO)) return ReadLine();
-    Err(prompt);
+    // Echo goes off before the prompt shows: what is typed once it shows is neither echoed nor
+    // flushed away.
     const EchoOff quiet;
+    Err(prompt);
     return ReadLine();
 }
 
