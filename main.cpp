@@ -39,6 +39,12 @@ int main(int argc, char* argv[]) {
             break;
     }
 
+    if (const hn::Result own = hn::OwnFilesUsable(where); !own) {
+        std::fprintf(stderr, "hidenooks: %s\n", own.reason().c_str());
+        hn::ui::UseProgramIcon();
+        hn::ui::ShowMessage(nullptr, hn::ui::TextToQt(own.reason()));
+        return 1;
+    }
     const hn::PreparedDataFile prepared = hn::PrepareDataFile(where);
     if (const std::string notice = hn::DataFileNotice(prepared, where); !notice.empty()) {
         hn::ui::UseProgramIcon();

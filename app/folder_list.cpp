@@ -4,10 +4,11 @@
 #include <cstdint>
 
 #include "app/recent_cleaning.h"
-
 #include "common/native_text.h"
+#include "common/own_files.h"
 #include "folders/attributes.h"
 #include "folders/folder_ops.h"
+#include "settings/settings.h"
 
 namespace hn {
 
@@ -174,20 +175,22 @@ Result FolderList::CheckNameSpelled(const std::string& utf8Path) {
 
 AddOutcome FolderList::AddExistingFolder(const std::string& path,
                                          const std::function<std::string()>& askComment) {
-    AddOutcome outcome = MakeHidden(path);
+    AddOutcome outcome = MakeHidden(path, attr::LastLevel::kAnyOwner);
     outcome.made = Result::Ok();
     return AddMade(path, askComment(), std::move(outcome));
 }
 
 AddOutcome FolderList::CreateHiddenFolder(const std::string& path, const std::string& comment) {
-    return AddMade(path, comment, MakeHidden(path));
+    return AddMade(path, comment, MakeHidden(path, attr::LastLevel::kOwn));
 }
 
-AddOutcome FolderList::MakeHidden(const std::string& path) {
-    MadeFolder made = MakeHiddenFolder(path);
+AddOutcome FolderList::MakeHidden(const std::string& path, attr::LastLevel last) {
+    MadeFolder made = MakeHiddenFolder(path, last);
     AddOutcome outcome;
     outcome.made = std::move(made.made);
     outcome.hidden = std::move(made.hidden);
+    outcome.reached = std::move(made.reached);
+    outcome.othersFolder = made.othersFolder;
     return outcome;
 }
 
@@ -200,15 +203,17 @@ AddOutcome FolderList::AddMade(const std::string& path, const std::string& comme
 
 Result FolderList::AddEntry(const std::string& path, const std::string& comment,
                             const AddOutcome& made) {
-    if (made.made && made.hidden) ForgetRecentLater(path);
+    if (made.othersFolder) return Result::Ok();
+    if (made.made && made.hidden) ForgetRecentLater(path, made.reached);
     return Edit().Append(path, comment);
 }
 
 Result FolderList::MakeVisible(const std::string& path) { return MakeFolderVisible(path); }
 
 Result FolderList::MakeInvisible(const std::string& path) {
-    Result hidden = MakeFolderInvisible(path);
-    if (hidden) ForgetRecentLater(path);
+    attr::Reached reached;
+    Result hidden = MakeFolderInvisible(path, &reached);
+    if (hidden) ForgetRecentLater(path, reached);
     return hidden;
 }
 
@@ -223,6 +228,14 @@ Result FolderList::DropSlot(std::size_t slot) {
     }
     Edit().Remove(slot);
     return Result::Ok();
+}
+
+Result OwnFilesUsable(const DataFileLocation& where) {
+    for (const std::string* path : {&where.folder, &where.path}) {
+        if (path->empty()) continue;
+        if (Result own = CheckOwn(*path); !own) return own;
+    }
+    return SettingsStoreUsable();
 }
 
 std::string DataFileNotice(const PreparedDataFile& prepared, const DataFileLocation& where) {

@@ -10,6 +10,7 @@
 #include "catalogue/data_file.h"
 #include "catalogue/folder_table.h"
 #include "common/result.h"
+#include "folders/attributes.h"
 
 // The user's folder list and the commands on it: the table, its data file and whether the file
 // holds what the table holds. The windows ask the user, call one of these, and show what it says.
@@ -21,6 +22,8 @@ struct AddOutcome {
     Result hidden = Result::Ok();  // the folder was hidden
     Result added = Result::Ok();   // the table took the entry
     Result saved = Result::Ok();   // the data file holds the table
+    attr::Reached reached;         // the folder hidden, as its walk found it
+    bool othersFolder = false;     // another user's folder stood where one was to be made: no entry
 };
 
 class FolderList {
@@ -74,9 +77,11 @@ public:
     // Both in two halves, for a window that waits on no drive: the folder made (every missing
     // level) and hidden, which may be done on any thread; then, on the list's own thread, the
     // entry appended and saved, whatever the first half made of it.
-    static AddOutcome MakeHidden(const std::string& path);
+    // `last`: whether a folder already there may be another user's (adding) or not (creating).
+    static AddOutcome MakeHidden(const std::string& path, attr::LastLevel last);
     AddOutcome AddMade(const std::string& path, const std::string& comment, AddOutcome made);
     // AddMade without the save, for a caller that saves off its own thread: what the table said.
+    // Nothing is added where another user's folder was refused.
     Result AddEntry(const std::string& path, const std::string& comment, const AddOutcome& made);
     // Reveal or hide the folder of a listed path; the list itself does not change.
     static Result MakeVisible(const std::string& path);
@@ -103,6 +108,10 @@ private:
     std::shared_ptr<SaveLine> saves_;
     bool edited_ = false;  // since the last save job was made
 };
+
+// Ok when the list, the settings and their folders are the user's own, or not there yet; otherwise
+// why not, naming the owner. Nothing is to be read from or written to them then.
+Result OwnFilesUsable(const DataFileLocation& where);
 
 // The message that choosing the data file owes the user: that a former list was moved in, or why
 // the list had to stay where it was. Empty when there is nothing to say.

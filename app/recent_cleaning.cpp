@@ -58,16 +58,16 @@ RecentCleaner::RecentCleaner(std::function<std::vector<std::string>(const Round&
 
 RecentCleaner::~RecentCleaner() = default;
 
-void RecentCleaner::Forget(const std::vector<std::string>& folders, bool check) {
+void RecentCleaner::Forget(const std::vector<recent::Folder>& folders) {
     {
         const std::lock_guard lock(shared_->mutex);
-        for (const std::string& folder : folders) {
+        for (const recent::Folder& folder : folders) {
             if (shared_->pending.size() >= kMostPending) {
                 shared_->Note({"Too many folders to clear from the recent lists at once"});
                 break;
             }
-            auto [at, added] = shared_->pending.emplace(folder, check);
-            if (!added) at->second = at->second && check;
+            auto [at, added] = shared_->pending.emplace(folder.path, folder);
+            if (!added && folder.justHidden) at->second = folder;
         }
         if (shared_->running || shared_->pending.empty()) return;
         shared_->running = true;
@@ -107,7 +107,7 @@ std::vector<std::string> CleanRound(const RecentCleaner::Round& round) {
         places = programPlaces;
     }
     std::vector<recent::Folder> folders;
-    for (const auto& [folder, check] : round) folders.push_back({folder, !check});
+    for (const auto& [path, folder] : round) folders.push_back(folder);
     recent::FolderMatcher matcher(folders, IsFolderHidden);
     recent::Cleaned cleaned = recent::Forget(matcher, places);
     for (const std::string& problem : cleaned.problems) {
@@ -119,20 +119,22 @@ std::vector<std::string> CleanRound(const RecentCleaner::Round& round) {
 }  // namespace
 
 void StartRecentCleaning(const std::shared_ptr<const FolderTable>& table) {
-    std::vector<std::string> folders;
+    std::vector<recent::Folder> folders;
     for (std::size_t slot = 1; slot <= table->FolderCount(); ++slot) {
-        folders.emplace_back(table->FolderPath(slot));
+        folders.emplace_back(std::string(table->FolderPath(slot)));
     }
     recent::Places places = recent::UserPlaces();
     const std::lock_guard lock(programMutex);
     programPlaces = std::move(places);
     if (!programCleaner) programCleaner = new RecentCleaner(CleanRound);
-    programCleaner->Forget(folders, true);
+    programCleaner->Forget(folders);
 }
 
-void ForgetRecentLater(const std::string& folder) {
+void ForgetRecentLater(const std::string& folder, const attr::Reached& reached) {
     const std::lock_guard lock(programMutex);
-    if (programCleaner) programCleaner->Forget({folder}, false);
+    if (programCleaner) {
+        programCleaner->Forget({{folder, true, reached}});
+    }
 }
 
 bool RecentCleaningDone(std::chrono::milliseconds timeout) {

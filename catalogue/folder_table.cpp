@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "common/own_files.h"
 #include "common/platform_files.h"
 
 namespace hn {
@@ -206,14 +207,14 @@ std::string SerializeFolderList(const FolderTable& table) {
 
 Result LoadFolderList(FolderTable& table, const std::string& file) {
     table.Clear();
-    FileBytes read = ReadWholeFile(file);
+    FileBytes read = ReadOwnFile(file);
     if (!read) return read.result;
     return ParseFolderList(std::move(read.bytes), table);  // the table keeps the bytes as read
 }
 
 Result SaveFolderList(const FolderTable& table, const std::string& file) {
     // The list tells where hidden folders are: only its owner may read it, however it was made.
-    return WriteFileAtomically(file, SerializeFolderList(table), 0600, ModeRule::kAlwaysNew);
+    return WriteOwnFile(file, SerializeFolderList(table));
 }
 
 Result EnsureDataFile(const std::string& file) { return CreateFileIfMissing(file); }

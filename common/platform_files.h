@@ -72,7 +72,8 @@ std::string RootPrefix(const std::string& path);
 Result ForEachFolderLevel(const std::string& path,
                           const std::function<Result(const std::string& level)>& level);
 // Creates `folder` and any missing parents, readable by the user alone (0700 on POSIX); an
-// existing folder of the user's that others may read or enter is tightened to 0700.
+// existing folder of the user's that others may read or enter is tightened to 0700, and another
+// user's is refused.
 Result MakePrivateFolder(const std::string& folder);
 
 // True for a character that separates a path's parts: '/' on POSIX, '/' and '\\' on Windows.

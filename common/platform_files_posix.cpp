@@ -75,7 +75,12 @@ Result MakePrivateFolder(const std::string& folder) {
     walk::Place place;
     if (Result r = walk::Walk(folder, what, place, walk::Missing::kCreate, 0700); !r) return r;
     if (!S_ISDIR(place.st.st_mode)) return files::Failure(what, folder, ENOTDIR);
-    if (place.st.st_uid != ::geteuid() || (place.st.st_mode & 077) == 0) return Result::Ok();
+    if (place.st.st_uid != ::geteuid()) {
+        return Result::Fail("Cannot use the folder \"" + folder + "\": it belongs to " +
+                            walk::OwnerName(place.st.st_uid) +
+                            "; a private folder is used only when it is yours");
+    }
+    if ((place.st.st_mode & 077) == 0) return Result::Ok();
     const walk::Fd opened(walk::OpenFolder(place.self.get()));
     if (!opened || ::fchmod(opened.get(), 0700) != 0) {
         return Result::Fail("Cannot make \"" + folder + "\" private: " + SystemErrorText(errno));

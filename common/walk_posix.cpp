@@ -84,18 +84,23 @@ struct Walker {
 
     // The name is not there: made when it may be, else the end of the walk or a failure. A name a
     // link leads to is never made, so a link cannot make anything appear where it points.
-    Result Absent(const Name& name, bool last, bool& made, Place& place) {
-        made = false;
+    enum class Absence { kEnd, kMade, kAppeared };
+    Result Absent(const Name& name, bool last, Absence& absence, Place& place) {
+        absence = Absence::kEnd;
         if (name.fromLink) {
             return Result::Fail("Cannot use \"" + path +
                                 "\": it is a symbolic link to a file that does not exist");
         }
         if (missing == Missing::kCreate) {
-            if (::mkdirat(dir.get(), name.text.c_str(), newMode & 07777) != 0 && errno != EEXIST) {
+            if (::mkdirat(dir.get(), name.text.c_str(), newMode & 07777) == 0) {
+                absence = Absence::kMade;
+                return Result::Ok();
+            }
+            if (errno != EEXIST) {
                 return Result::Fail("Cannot create the folder \"" + Join(dirShown, name.text) +
                                     "\": " + SystemErrorText(errno));
             }
-            made = true;
+            absence = Absence::kAppeared;
             return Result::Ok();
         }
         if (!last) return Fail(ENOENT);
@@ -118,12 +123,12 @@ struct Walker {
             return dir ? Result::Ok() : Fail(errno);
         }
         Fd next(::openat(dir.get(), name.text.c_str(), kPathFlags));
+        Absence absence = Absence::kEnd;
         if (!next) {
-            bool made = false;
             const int error = errno;
             if (error != ENOENT) return Fail(error);
-            if (Result r = Absent(name, last, made, place); !r) return r;
-            if (!made) {
+            if (Result r = Absent(name, last, absence, place); !r) return r;
+            if (absence == Absence::kEnd) {
                 done = true;
                 return Result::Ok();
             }
@@ -133,6 +138,11 @@ struct Walker {
         struct stat st {};
         if (::fstat(next.get(), &st) != 0) return Fail(errno);
         const std::string shown = Join(dirShown, name.text);
+        // Whoever may write the folder could have put something else under the new name.
+        if (absence == Absence::kMade && (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())) {
+            return Result::Fail("Cannot create the folder \"" + shown +
+                                "\": it was replaced by another one as it was made");
+        }
         if (S_ISLNK(st.st_mode)) {
             if (!Trusted(st.st_uid)) return UntrustedLink(what, path, shown, st.st_uid);
             std::string text;
@@ -150,6 +160,7 @@ struct Walker {
             place.target = Entry{std::move(dir), name.text, shown};
             place.self = std::move(next);
             place.st = st;
+            place.made = absence == Absence::kMade;
             done = true;
             return Result::Ok();
         }

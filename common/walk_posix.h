@@ -54,13 +54,15 @@ struct Place {
     Entry target;       // where that name leads once a last link is followed; as `given` otherwise
     Fd self;            // O_PATH descriptor of what `target` names; closed when nothing is there
     struct stat st {};  // of `self`
+    bool made = false;  // `self` is a folder this walk made (Missing::kCreate)
     bool exists() const { return static_cast<bool>(self); }
 };
 
 enum class Missing {
     kStop,    // a missing last name is reported as not there
     kCreate,  // missing folders of the path are made (mkdirat, `newMode` under the umask) on the
-              // way, the last one included; a name a link leads to is never made
+              // way, the last one included; a name a link leads to is never made. A folder made
+              // must still be the user's once opened; one that appears meanwhile counts as there
 };
 
 // Walks `path`, relative to the folder open at `start` (AT_FDCWD for the working folder; `shown`

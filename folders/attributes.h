@@ -42,9 +42,17 @@ private:
 // The attribute word of `path`, or kInvalid when it cannot be read (for instance it does not
 // exist).
 std::uint32_t GetFileAttributes(const std::string& path);
+// What a change reached, as its walk found it, so that later work names that very object without
+// resolving the path again.
+struct Reached {
+    std::string path;          // the names opened on the way, links left out; empty if unknown
+    std::uint64_t device = 0;  // with `inode`, the object itself; both 0 if unknown
+    std::uint64_t inode = 0;
+};
+
 // Replaces the attribute word of `path`. Where the platform keeps Hidden in a second place as well
-// (`.hidden` on POSIX), both change or neither does.
-Result SetFileAttributes(const std::string& path, std::uint32_t word);
+// (`.hidden` on POSIX), both change or neither does. `reached`, when given, gets what was changed.
+Result SetFileAttributes(const std::string& path, std::uint32_t word, Reached* reached = nullptr);
 // True when `path` names an existing file or folder.
 bool PathFileExists(const std::string& path);
 // True when `path` is a folder the user may make folders in, as the system's own access check
@@ -54,12 +62,20 @@ bool CanMakeFolderIn(const std::string& path);
 struct MadeFolder {
     Result made = Result::Ok();
     Result hidden = Result::Ok();  // Ok as well when the word was not reached
+    Reached reached;               // the last level, once it took the word
+    bool othersFolder = false;     // refused: another user's folder stands at the last level
     explicit operator bool() const { return made.ok(); }
 };
 
-// Creates every missing level of `path`, top down, then writes `word` to the last level. Levels
-// made before a failure stay. On POSIX the path is walked once, and the word written through what
-// that walk found.
-MadeFolder CreateFolderPath(const std::string& path, std::uint32_t word);
+// Whose folder the last level of CreateFolderPath may already be.
+enum class LastLevel {
+    kAnyOwner,  // hiding a folder that is there: anyone's may be hidden
+    kOwn,       // making one: a folder there is taken only when it is the user's own, never adopted
+};
+
+// Creates every missing level of `path`, top down, then writes `word` to the last level, which must
+// be a folder. Levels made before a failure stay. On POSIX the path is walked once, and the word
+// written through what that walk found.
+MadeFolder CreateFolderPath(const std::string& path, std::uint32_t word, LastLevel last);
 
 }  // namespace hn::attr

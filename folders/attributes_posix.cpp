@@ -182,7 +182,9 @@ Store StoreOf(const struct statfs& info, dev_t device) {
 }
 
 // Writes `word` to what `place` found, through descriptors only.
-Result SetWordAt(const walk::Place& place, const std::string& path, std::uint32_t word) {
+Result SetWordAt(const walk::Place& place, const std::string& path, std::uint32_t word,
+                 Reached* reached) {
+    if (reached) *reached = {place.target.shown, place.st.st_dev, place.st.st_ino};
     const bool hide = (word & kHidden) != 0;
     const char* what = hide ? "Cannot hide" : "Cannot reveal";
     Result opened = Result::Ok();
@@ -252,12 +254,12 @@ std::uint32_t GetFileAttributes(const std::string& path) {
     return ReadWord(path, S_ISDIR(st.st_mode), store);
 }
 
-Result SetFileAttributes(const std::string& path, std::uint32_t word) {
+Result SetFileAttributes(const std::string& path, std::uint32_t word, Reached* reached) {
     walk::Place place;
     const char* what = (word & kHidden) != 0 ? "Cannot hide" : "Cannot reveal";
     if (Result r = walk::Walk(path, what, place); !r) return r;
     if (!place.exists()) return files::Failure("Cannot read", path, ENOENT);
-    return SetWordAt(place, path, word);
+    return SetWordAt(place, path, word, reached);
 }
 
 bool PathFileExists(const std::string& path) {
@@ -271,11 +273,23 @@ bool CanMakeFolderIn(const std::string& path) {
            ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-MadeFolder CreateFolderPath(const std::string& path, std::uint32_t word) {
+MadeFolder CreateFolderPath(const std::string& path, std::uint32_t word, LastLevel last) {
     MadeFolder out;
     walk::Place place;
-    out.made = walk::Walk(path, "Cannot create the folder", place, walk::Missing::kCreate, 0777);
-    if (out.made) out.hidden = SetWordAt(place, path, word);
+    const char* what = "Cannot create the folder";
+    out.made = walk::Walk(path, what, place, walk::Missing::kCreate, 0777);
+    if (!out.made) return out;
+    if (!S_ISDIR(place.st.st_mode)) {
+        out.made = files::Failure(what, path, ENOTDIR);
+    } else if (last == LastLevel::kOwn && !place.made && place.st.st_uid != ::geteuid()) {
+        // Made yours, it would stay the other user's: he could read and rename what goes in it.
+        out.othersFolder = true;
+        out.made = Result::Fail(std::string(what) + " \"" + path + "\": a folder of " +
+                                walk::OwnerName(place.st.st_uid) +
+                                " is already there; a folder is made only where none is, or "
+                                "where one of yours is");
+    }
+    if (out.made) out.hidden = SetWordAt(place, path, word, &out.reached);
     return out;
 }
 

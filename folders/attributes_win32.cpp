@@ -28,7 +28,8 @@ std::uint32_t GetFileAttributes(const std::string& path) {
     return GetFileAttributesA(path.c_str());
 }
 
-Result SetFileAttributes(const std::string& path, std::uint32_t word) {
+Result SetFileAttributes(const std::string& path, std::uint32_t word, Reached* reached) {
+    if (reached) *reached = {path, 0, 0};
     if (!SetFileAttributesA(path.c_str(), word)) {
         return Result::Fail("Cannot change the attributes of \"" + path +
                             "\": " + SystemErrorText(static_cast<int>(GetLastError())));
@@ -53,14 +54,14 @@ bool CanMakeFolderIn(const std::string& path) {
     return isFolder;
 }
 
-MadeFolder CreateFolderPath(const std::string& path, std::uint32_t word) {
+MadeFolder CreateFolderPath(const std::string& path, std::uint32_t word, LastLevel) {
     MadeFolder out;
     out.made = ForEachFolderLevel(path, [](const std::string& level) {
         if (PathFileExists(level) || CreateDirectoryA(level.c_str(), nullptr)) return Result::Ok();
         return Result::Fail("Cannot create the folder \"" + level +
                             "\": " + SystemErrorText(static_cast<int>(GetLastError())));
     });
-    if (out.made) out.hidden = SetFileAttributes(path, word);
+    if (out.made) out.hidden = SetFileAttributes(path, word, &out.reached);
     return out;
 }
 

@@ -18,9 +18,9 @@ FolderState StateOf(std::uint32_t word) {
     return {word != attr::kInvalid, word == kHiddenState};
 }
 
-Result SetWord(const std::string& path, std::uint32_t word) {
+Result SetWord(const std::string& path, std::uint32_t word, attr::Reached* reached = nullptr) {
     if (Trim(path).empty()) return Result::Fail("The folder path is blank.");
-    return attr::SetFileAttributes(attr::ActingPath(path), word);
+    return attr::SetFileAttributes(attr::ActingPath(path), word, reached);
 }
 
 }  // namespace
@@ -33,15 +33,17 @@ FolderState FolderStatePass::Query(const std::string& path) { return StateOf(rea
 
 Result MakeFolderVisible(const std::string& path) { return SetWord(path, attr::kNormal); }
 
-Result MakeFolderInvisible(const std::string& path) { return SetWord(path, kHidingWord); }
+Result MakeFolderInvisible(const std::string& path, attr::Reached* reached) {
+    return SetWord(path, kHidingWord, reached);
+}
 
-MadeFolder MakeHiddenFolder(const std::string& path) {
+MadeFolder MakeHiddenFolder(const std::string& path, attr::LastLevel last) {
     MadeFolder out;
     if (Trim(path).empty()) {
         out.made = Result::Fail("The folder path is blank.");
         return out;
     }
-    return attr::CreateFolderPath(attr::ActingPath(path), kHidingWord);
+    return attr::CreateFolderPath(attr::ActingPath(path), kHidingWord, last);
 }
 
 }  // namespace hn

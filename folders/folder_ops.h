@@ -35,16 +35,18 @@ private:
     attr::WordReader reader_;
 };
 
-// Write the word 128 / 6 to the path (trimmed on Windows). A blank path is refused.
+// Write the word 128 / 6 to the path (trimmed on Windows). A blank path is refused. `reached`,
+// when given, gets the folder hidden.
 Result MakeFolderVisible(const std::string& path);
-Result MakeFolderInvisible(const std::string& path);
+Result MakeFolderInvisible(const std::string& path, attr::Reached* reached = nullptr);
 
 // What MakeHiddenFolder did: whether every level exists, and whether the last was then hidden.
 using MadeFolder = attr::MadeFolder;
 
 // Creates every missing level of the path (trimmed on Windows), top down, then hides the last
 // level. Fails when the path is blank or a level cannot be created (levels made before the failure
-// stay). The outcome of hiding does not change whether it succeeded.
-MadeFolder MakeHiddenFolder(const std::string& path);
+// stay), and, with LastLevel::kOwn, when another user's folder is already there. The outcome of
+// hiding does not change whether it succeeded.
+MadeFolder MakeHiddenFolder(const std::string& path, attr::LastLevel last = attr::LastLevel::kOwn);
 
 }  // namespace hn

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/result.h"
+#include "folders/attributes.h"
 
 // The desktop's lists of recently used files, cleared of what lies in hidden folders.
 //
@@ -31,17 +34,24 @@ Places UserPlaces();
 
 // A folder whose entries are to go.
 struct Folder {
+    Folder(std::string path, bool justHidden = false, attr::Reached reached = {})
+        : path(std::move(path)), justHidden(justHidden), reached(std::move(reached)) {}
+
     std::string path;
-    // Hidden this moment, so its drive has just answered: links in its path are resolved too, and
-    // it is not asked again whether it is hidden. Otherwise its drive is touched only when
-    // something lies in it, so that a drive that does not answer holds up nothing else.
-    bool justHidden = false;
+    // Hidden this moment, so its drive has just answered: it is not asked again whether it is
+    // hidden. Otherwise its drive is touched only when something lies in it, so that a drive that
+    // does not answer holds up nothing else.
+    bool justHidden;
+    // The folder as the hide's walk reached it. An entry goes only while its path still leads to
+    // that very folder, where the walk told which it was.
+    attr::Reached reached;
 };
 
 // Tells whether a path lies in one of a set of folders: the folder itself or anything under it,
 // a separator after the folder's name (so "Secret" never covers "Secret2"). A folder not just
 // hidden counts once `stillHidden` says so; it is asked at most once, and only when something
-// lies in it.
+// lies in it. The paths are taken as given and never resolved: a path resolved after the hide may
+// lead somewhere else by then.
 class FolderMatcher {
 public:
     FolderMatcher(const std::vector<Folder>& folders,
@@ -51,18 +61,24 @@ public:
     bool empty() const { return keys_.empty(); }
 
 private:
-    std::vector<std::string> folders_;
-    std::vector<signed char> hidden_;  // per folder: -1 not asked yet, else the answer
-    std::unordered_map<std::string, std::size_t> keys_;  // match key -> folder
+    struct Key {
+        std::size_t folder;
+        signed char there;  // for a folder with an identity: -1 not asked yet, else the answer
+    };
+    bool Counts(const std::string& key, Key& found);
+
+    std::vector<Folder> folders_;
+    std::vector<signed char> hidden_;            // per folder: -1 not asked yet, else the answer
+    std::unordered_map<std::string, Key> keys_;  // match key -> folder
     std::function<bool(const std::string&)> stillHidden_;
 };
 
 // The text a path is compared by: separators made one '/', runs of them one (a leading pair of
 // a network path kept), none at the end, and case folded where the file system ignores it.
 std::string MatchKey(std::string_view path);
-// Other keys that name the same folder, such as the path with its links resolved; this asks the
-// folder's drive.
-std::vector<std::string> OtherKeys(const std::string& folder);
+// True when `path` leads, through links of the user's or root's only, to the object `device` and
+// `inode` name; where the platform cannot tell, true.
+bool LeadsTo(const std::string& path, std::uint64_t device, std::uint64_t inode);
 
 // What one cleaning did.
 struct Cleaned {

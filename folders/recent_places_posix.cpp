@@ -6,7 +6,6 @@
 
 #include <climits>
 #include <cstdlib>
-#include <memory>
 
 #include "common/files_at_posix.h"
 #include "common/platform_files_common.h"
@@ -259,13 +258,11 @@ std::string MatchKey(std::string_view path) {
     return key;
 }
 
-std::vector<std::string> OtherKeys(const std::string& folder) {
-    // Links in the folder's path: recent lists name files by the path that was opened, which
-    // may be either. Only read: nothing is written through what this finds.
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr),
-                                                           &std::free);
-    if (!real) return {};
-    return {MatchKey(real.get())};
+bool LeadsTo(const std::string& path, std::uint64_t device, std::uint64_t inode) {
+    walk::Place place;
+    return walk::Walk(path, "Cannot open", place) && place.exists() &&
+           static_cast<std::uint64_t>(place.st.st_dev) == device &&
+           static_cast<std::uint64_t>(place.st.st_ino) == inode;
 }
 
 Cleaned Forget(FolderMatcher& matcher, const Places& places) {

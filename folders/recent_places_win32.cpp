@@ -134,7 +134,7 @@ std::string MatchKey(std::string_view path) {
     return Narrow(key, CP_UTF8);
 }
 
-std::vector<std::string> OtherKeys(const std::string&) { return {}; }
+bool LeadsTo(const std::string&, std::uint64_t, std::uint64_t) { return true; }
 
 Cleaned Forget(FolderMatcher& matcher, const Places& places) {
     Cleaned out;

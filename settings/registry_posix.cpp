@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "common/hex.h"
+#include "common/own_files.h"
 #include "common/platform_files.h"
 #include "settings/registry.h"
 
@@ -194,7 +195,7 @@ std::string ConfigHome() {
 
 // The saved store; absent, unreadable or damaged, it reads as empty.
 Store Load() {
-    const FileBytes text = ReadWholeFile(StoreLocation(), kStoreLimit);
+    const FileBytes text = ReadOwnFile(StoreLocation(), kStoreLimit);
     if (!text) return {};
     return Parse(text.bytes).value_or(Store{});
 }
@@ -203,7 +204,7 @@ Store Load() {
 // not overwrite settings it never saw; a damaged one is replaced.
 long LoadForChange(Store& store) {
     const std::string path = StoreLocation();
-    const FileBytes text = ReadWholeFile(path, kStoreLimit);
+    const FileBytes text = ReadOwnFile(path, kStoreLimit);
     if (!text) {
         if (!IsAbsent(path)) return StoreFailed(CauseOf(text.result.reason(), path));
         store = {};
@@ -219,7 +220,7 @@ long Save(const Store& store) {
         return StoreFailed(made.reason());
     }
     // Whatever mode the store had, it holds the password: only its owner may read it.
-    const Result written = WriteFileAtomically(path, Serialize(store), 0600, ModeRule::kAlwaysNew);
+    const Result written = WriteOwnFile(path, Serialize(store));
     return written ? kSuccess : StoreFailed(CauseOf(written.reason(), path));
 }
 

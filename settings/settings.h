@@ -40,6 +40,10 @@ struct SettingsPlace {
 // first place that holds them, so that a value an older version left elsewhere is still found.
 std::vector<SettingsPlace> SettingsPlaces(std::string_view section);
 
+// Ok when the settings may be used: on POSIX, the store and its folder are the user's own or not
+// there yet (common/own_files.h). A store that is not is neither believed nor changed.
+Result SettingsStoreUsable();
+
 // The value as ReadStringValue reads it, or nullopt when the key or the value is not there.
 std::optional<std::string> FindStringValue(const SettingsPlace& place, const std::string& name);
 

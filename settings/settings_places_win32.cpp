@@ -18,4 +18,7 @@ std::vector<SettingsPlace> SettingsPlaces(std::string_view section) {
     };
 }
 
+// The registry's user key is the user's own.
+Result SettingsStoreUsable() { return Result::Ok(); }
+
 }  // namespace hn

@@ -73,7 +73,7 @@ TEST_F(FolderOpsTest, MakeHiddenFolderOnTheRootCreatesNothingAndSucceeds) {
     const std::string root = fs::path(sandbox_.path()).root_path().string();
     const std::uint32_t before = attr::GetFileAttributes(root);
     ASSERT_NE(before, attr::kInvalid);
-    EXPECT_TRUE(MakeHiddenFolder(root));
+    EXPECT_TRUE(MakeHiddenFolder(root, attr::LastLevel::kAnyOwner));
     (void)attr::SetFileAttributes(root, before);
 }
 

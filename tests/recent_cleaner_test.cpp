@@ -67,10 +67,12 @@ TEST(RecentCleanerTest, RequestsMadeDuringARoundAreGatheredIntoTheNext) {
         gate.Wait();
         return std::vector<std::string>{"problem " + round.begin()->first};
     });
-    cleaner.Forget({"a"}, true);
-    cleaner.Forget({"b"}, false);
-    cleaner.Forget({"c", "b"}, true);
-    cleaner.Forget({"c"}, false);
+    const auto asked = [](const char* path) { return recent::Folder(path, false); };
+    const auto hidden = [](const char* path) { return recent::Folder(path, true); };
+    cleaner.Forget({asked("a")});
+    cleaner.Forget({hidden("b")});
+    cleaner.Forget({asked("c"), asked("b")});
+    cleaner.Forget({hidden("c")});
     EXPECT_FALSE(cleaner.WaitIdle(0ms));
     gate.Open();
     ASSERT_TRUE(cleaner.WaitIdle(60s));
@@ -78,9 +80,11 @@ TEST(RecentCleanerTest, RequestsMadeDuringARoundAreGatheredIntoTheNext) {
     ASSERT_GE(rounds.size(), 1u);
     ASSERT_LE(rounds.size(), 2u);
     std::map<std::string, bool> all;
-    for (const auto& round : rounds) all.insert(round.begin(), round.end());
+    for (const auto& round : rounds) {
+        for (const auto& [path, folder] : round) all[path] = all[path] || folder.justHidden;
+    }
     // A folder just hidden is not asked again, whatever else was asked of it.
-    EXPECT_EQ(all, (std::map<std::string, bool>{{"a", true}, {"b", false}, {"c", false}}));
+    EXPECT_EQ(all, (std::map<std::string, bool>{{"a", false}, {"b", true}, {"c", true}}));
     EXPECT_EQ(cleaner.Problems().size(), rounds.size());
 }
 
@@ -95,7 +99,7 @@ TEST(RecentCleanerTest, ItsOwnerDoesNotWaitForIt) {
             ended.Open();
             return std::vector<std::string>{};
         });
-        cleaner.Forget({"a"}, false);
+        cleaner.Forget({recent::Folder("a")});
     }
     gate.Open();
     ended.Wait();

@@ -1,11 +1,13 @@
 // Hiding a folder clears it from GTK's and KIO's recent files, the thumbnail cache and KDE's
 // RecentDocuments: exactly the entries in that folder, every other byte kept, and nothing that
 // cannot be read, or that is not the user's own, touched.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,8 +16,19 @@
 
 #include "app/folder_list.h"
 #include "app/recent_cleaning.h"
+#include "folders/folder_ops.h"
 #include "folders/recent_places.h"
 #include "tests/sandbox.h"
+
+// Counts every path resolved in this process: the cleaning must act on what the hide reached, and
+// a path resolved later may lead somewhere else by then.
+std::atomic<int> resolvedPaths{0};
+extern "C" char* realpath(const char* path, char* resolved) noexcept {
+    ++resolvedPaths;
+    using Real = char* (*)(const char*, char*);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "realpath"));
+    return real(path, resolved);
+}
 
 namespace hn::test {
 namespace {
@@ -284,12 +297,43 @@ TEST_F(RecentPlacesTest, KiosLockIsHonoured) {
     EXPECT_FALSE(fs::exists(lock));
 }
 
-// A folder reached through a link of the user's is matched by both of its paths.
-TEST_F(RecentPlacesTest, AFolderIsMatchedByItsPathWithLinksResolved) {
+// A folder hidden through a link of the user's is matched by both paths its hide's walk took, and
+// neither is resolved again.
+TEST_F(RecentPlacesTest, AFolderIsMatchedByThePathsItsHideReached) {
     fs::create_directory_symlink(files_, sandbox_.path("via"));
     WriteFile(places_.cache + "/thumbnails/normal/a.png", Png(Raw(kCases[0])));
-    recent::FolderMatcher matcher({{sandbox_.path("via") + "/Secret/", true}}, nullptr);
+    const std::string folder = sandbox_.path("via") + "/Secret/";
+    attr::Reached reached;
+    ASSERT_TRUE(MakeFolderInvisible(folder, &reached).ok());
+    EXPECT_EQ(reached.path, files_ + "/Secret");
+    resolvedPaths = 0;
+    recent::FolderMatcher matcher({{folder, true, reached}}, nullptr);
     EXPECT_EQ(recent::Forget(matcher, places_).removed, 1u);
+    EXPECT_EQ(resolvedPaths, 0);
+}
+
+// The folder just hidden is swapped for a link to another folder before the cleaning runs (another
+// user of a shared folder can do this): nothing of the folder it now leads to goes.
+TEST_F(RecentPlacesTest, AFolderSwappedAfterItsHideLeavesWhereItNowLeadsAlone) {
+    const std::string documents = sandbox_.path("Documents");
+    fs::create_directories(documents);
+    const std::string thumbnail = places_.cache + "/thumbnails/normal/doc.png";
+    WriteFile(thumbnail, Png("file://" + documents + "/letter.odt"));
+    const std::string xbel = Xbel({Bookmark("file://" + documents + "/letter.odt", 0)});
+    WriteFile(XbelPath(), xbel);
+    const std::string folder = files_ + "/Secret";
+    attr::Reached reached;
+    ASSERT_TRUE(MakeFolderInvisible(folder, &reached).ok());
+    fs::rename(folder, files_ + "/Secret.old");
+    fs::create_directory_symlink(documents, folder);
+    resolvedPaths = 0;
+    const std::string before = ReadFile(thumbnail);
+    recent::FolderMatcher matcher({{folder, true, reached}}, nullptr);
+    const recent::Cleaned cleaned = recent::Forget(matcher, places_);
+    EXPECT_EQ(cleaned.removed, 0u);
+    EXPECT_EQ(ReadFile(thumbnail), before);
+    EXPECT_EQ(ReadFile(XbelPath()), xbel);
+    EXPECT_EQ(resolvedPaths, 0);
 }
 
 // Each command that hides a folder clears it; revealing one clears nothing. The program's cleaner

@@ -14,8 +14,10 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <sstream>
 
 #include "folders/folder_ops.h"
+#include "folders/recent_places.h"
 #include "tests/real_users.h"
 #include "tests/sandbox.h"
 
@@ -86,7 +88,11 @@ struct Scene {
     }
 };
 
-enum class Act { kHide, kReveal, kMake };
+// kMake is Create New Folder; kAdd hides a folder that is there, as Add Existing Folder does.
+// kHideThenClean hides, lets `meanwhile` act, then clears the hidden folder from the victim's
+// recent files. kRevealAll runs `hidenooks --reveal-all` with its data in "@/data" and its
+// settings in "@/config".
+enum class Act { kHide, kReveal, kMake, kAdd, kHideThenClean, kRevealAll };
 
 struct Case {
     const char* name;
@@ -95,6 +101,7 @@ struct Case {
     const char* path;  // acted on; "~" is the victim's home, "@" the shared folder
     const char* says;  // what a refusal names; nullptr when the change is allowed
     void (*check)(const Scene&) = nullptr;  // what an allowed change did
+    void (*meanwhile)(const Scene&) = nullptr;
 };
 
 std::string Word(const std::string& path) {
@@ -104,6 +111,28 @@ std::string Word(const std::string& path) {
 }
 
 const RealUser kRoot{"root", 0, 0};
+
+// The victim's recent files name a letter in his Documents.
+std::string RecentFiles(const Scene& s) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">\n"
+           "  <bookmark href=\"file://" +
+           s.home +
+           "/Documents/letter.odt\" added=\"2026-01-01T00:00:00Z\" "
+           "modified=\"2026-01-01T00:00:00Z\" visited=\"2026-01-01T00:00:00Z\"/>\n</xbel>\n";
+}
+
+// The victim's folder ~/Secret, hidden, and his list of it in `data`.
+void HiddenSecret(const Scene& s, const std::string& data, const RealUser& listOwner) {
+    s.Folder(s.home + "/Secret", s.victim, 0755);
+    ASSERT_EQ(::setxattr((s.home + "/Secret").c_str(), "user.DOSATTRIB", "0x6", 3, 0), 0);
+    WriteFile(s.home + "/.hidden", "Secret\n");
+    s.Own(s.home + "/.hidden", s.victim);
+    s.Folder(s.shared, kRoot, 01777);
+    s.Folder(data, listOwner, 0777);
+    s.Folder(data + "/hidenooks", listOwner, listOwner.uid == s.victim.uid ? 0700 : 0777);
+    WriteFile(data + "/hidenooks/Hn.mhn", s.home + "/Secret\r\nmine\r\n");
+    s.Own(data + "/hidenooks/Hn.mhn", listOwner);
+}
 
 void GoneForALink(const Scene& s) {
     s.Folder(s.shared, kRoot, 01777);
@@ -190,6 +219,65 @@ const Case kCases[] = {
          EXPECT_EQ(Word(s.home + "/data/Photos"), "0x6");
          EXPECT_TRUE(fs::is_symlink(s.home + "/Photos"));
      }},
+    {"another user's 0777 folder in a sticky folder, made anew",
+     [](const Scene& s) {
+         s.Folder(s.shared, kRoot, 01777);
+         s.Folder(s.shared + "/diary", s.other, 0777);
+     },
+     Act::kMake, "@/diary/", "is already there"},
+    {"the same, a level below made anew",
+     [](const Scene& s) {
+         s.Folder(s.shared, kRoot, 01777);
+         s.Folder(s.shared + "/diary", s.other, 0777);
+     },
+     Act::kMake, "@/diary/2026", nullptr,
+     [](const Scene& s) {
+         struct stat st {};
+         ASSERT_EQ(::lstat((s.shared + "/diary/2026").c_str(), &st), 0);
+         EXPECT_EQ(st.st_uid, s.victim.uid);
+         EXPECT_EQ(Word(s.shared + "/diary/2026"), "0x6");
+     }},
+    {"another user's folder, added as it is",
+     [](const Scene& s) {
+         s.Shared(kRoot, 01777);
+         s.Folder(s.shared + "/team", s.other, 0777);
+     },
+     Act::kAdd, "@/team", nullptr,
+     [](const Scene& s) {
+         EXPECT_EQ(Word(s.shared + "/team"), "0x6");
+         EXPECT_EQ(ReadFile(s.shared + "/.hidden"), "team\n");
+     }},
+    {"the victim's own folder, made anew where it is",
+     [](const Scene& s) { s.Folder(s.home + "/Letters", s.victim, 0700); }, Act::kMake, "~/Letters",
+     nullptr, [](const Scene& s) { EXPECT_EQ(Word(s.home + "/Letters"), "0x6"); }},
+    {"a team folder swapped for another member's link to the victim's Documents after its hide",
+     [](const Scene& s) {
+         s.Shared(kRoot, 02775);
+         s.Folder(s.home + "/.local/share", s.victim, 0700);
+         s.Folder(s.home + "/.cache", s.victim, 0700);
+         WriteFile(s.home + "/.local/share/recently-used.xbel", RecentFiles(s));
+         s.Own(s.home + "/.local/share/recently-used.xbel", s.victim);
+     },
+     Act::kHideThenClean, "@/b", nullptr,
+     [](const Scene& s) {
+         EXPECT_EQ(ReadFile(s.home + "/.local/share/recently-used.xbel"), RecentFiles(s));
+     },
+     [](const Scene& s) {
+         fs::rename(s.shared + "/b", s.shared + "/b.real");
+         s.Link(s.home + "/Documents", s.shared + "/b", s.other);
+     }},
+    {"another user's list in the data folder, naming the victim's hidden folder",
+     [](const Scene& s) { HiddenSecret(s, s.shared + "/data", s.other); }, Act::kRevealAll, "@",
+     "belongs to"},
+    {"another user's settings with no password, beside the victim's own list",
+     [](const Scene& s) {
+         HiddenSecret(s, s.shared + "/data", s.victim);
+         s.Folder(s.shared + "/config/hidenooks", s.other, 0777);
+         s.Own(s.shared + "/config", s.other);
+         WriteFile(s.shared + "/config/hidenooks/settings.reg", "");
+         s.Own(s.shared + "/config/hidenooks/settings.reg", s.other);
+     },
+     Act::kRevealAll, "@", "belongs to"},
     {"root's link in a sticky folder to the victim's folder",
      [](const Scene& s) {
          s.Folder(s.shared, kRoot, 01777);
@@ -205,6 +293,89 @@ std::string Expand(const char* path, const Scene& scene) {
     const std::string text = path;
     if (text[0] == '~') return scene.home + text.substr(1);
     return scene.shared + text.substr(1);
+}
+
+constexpr const char* kNoProgram = "the program was not built";
+
+// The program run by the victim, as the command line shows it: its output, or why not status 1.
+std::string RevealAll(const Scene& s, const std::string& program) {
+#ifdef HN_PROGRAM
+    const std::string run = fs::path(program).parent_path() / "run";
+    const std::string command = "env -i PATH=/usr/bin:/bin HOME='" + s.home + "' XDG_DATA_HOME='" +
+                                s.shared + "/data' XDG_CONFIG_HOME='" + s.shared +
+                                "/config' XDG_RUNTIME_DIR='" + run + "' '" + program +
+                                "' --reveal-all </dev/null 2>&1";
+    FILE* out = ::popen(command.c_str(), "r");
+    if (!out) return "cannot run " + program;
+    std::string text;
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+        text.append(buffer, n);
+    const int status = ::pclose(out);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 1) return text;
+    return "status " + std::to_string(WEXITSTATUS(status)) + ", not 1: " + text;
+#else
+    (void)s, (void)program;
+    return kNoProgram;
+#endif
+}
+
+// Hides `path`, lets the case's `meanwhile` act as root, then clears what the hide reached from
+// the victim's recent files, as the program's cleaner does.
+std::string HideThenClean(const Case& c, const Scene& s, const std::string& path, int* code) {
+    attr::Reached reached;
+    std::string reason = RunAs(
+        s.victim,
+        [&] {
+            const Result r = MakeFolderInvisible(path, &reached);
+            return r ? reached.path + "\n" + std::to_string(reached.device) + " " +
+                           std::to_string(reached.inode)
+                     : "!" + r.reason();
+        },
+        code);
+    if (*code != 0 || reason[0] == '!') return reason;
+    std::istringstream said(reason);
+    std::getline(said, reached.path);
+    said >> reached.device >> reached.inode;
+    c.meanwhile(s);
+    return RunAs(
+        s.victim,
+        [&] {
+            recent::FolderMatcher matcher({{path, true, reached}}, nullptr);
+            const recent::Places places{s.home + "/.local/share", s.home + "/.cache", s.home, ""};
+            std::string problems;
+            for (const std::string& problem : recent::Forget(matcher, places).problems) {
+                problems += problem + "\n";
+            }
+            return problems;
+        },
+        code);
+}
+
+std::string Perform(const Case& c, const Scene& s, const std::string& path, int* code) {
+    if (c.act == Act::kHideThenClean) return HideThenClean(c, s, path, code);
+    if (c.act == Act::kRevealAll) {
+        // A copy the victim may run, wherever the build is.
+        const std::string program = fs::path(s.home).parent_path() / "hidenooks";
+#ifdef HN_PROGRAM
+        fs::copy_file(HN_PROGRAM, program);
+        fs::permissions(program, fs::perms(0755));
+        s.Folder(fs::path(program).parent_path() / "run", s.victim, 0700);
+#endif
+        return RunAs(
+            s.victim, [&] { return RevealAll(s, program); }, code);
+    }
+    return RunAs(
+        s.victim,
+        [&] {
+            const Result r = c.act == Act::kHide     ? MakeFolderInvisible(path)
+                             : c.act == Act::kReveal ? MakeFolderVisible(path)
+                             : c.act == Act::kAdd
+                                 ? MakeHiddenFolder(path, attr::LastLevel::kAnyOwner).made
+                                 : MakeHiddenFolder(path).made;
+            return r ? std::string() : r.reason();
+        },
+        code);
 }
 
 std::string ReadSetting(const char* file) {
@@ -252,17 +423,9 @@ TEST(SharedFolder, OnlyTheUsersOwnAndRootsLinksAndTheUsersOwnFilesAreActedThroug
         const auto homeBefore = Snapshot(scene.home);
         auto sharedBefore = fs::exists(scene.shared) ? Snapshot(scene.shared) : homeBefore;
 
-        const std::string path = Expand(c.path, scene);
         int code = 0;
-        const std::string reason = RunAs(
-            scene.victim,
-            [&] {
-                const Result r = c.act == Act::kHide     ? MakeFolderInvisible(path)
-                                 : c.act == Act::kReveal ? MakeFolderVisible(path)
-                                                         : MakeHiddenFolder(path).made;
-                return r ? std::string() : r.reason();
-            },
-            &code);
+        const std::string reason = Perform(c, scene, Expand(c.path, scene), &code);
+        if (reason == kNoProgram) continue;
         ASSERT_EQ(code, 0) << reason;
         if (device) {
             inotify_event events[4];

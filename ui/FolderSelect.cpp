@@ -225,7 +225,7 @@ void FolderSelect::Create() {
         // entry is added all the same.
         run_(path, [self = QPointer<FolderSelect>(this), owner = QPointer<QWidget>(parentWidget()),
                     list = &list_, run = run_, added = added_, path, comment] {
-            const hn::AddOutcome made = hn::FolderList::MakeHidden(path);
+            const hn::AddOutcome made = hn::FolderList::MakeHidden(path, hn::attr::LastLevel::kOwn);
             return std::function<void()>([=] {
                 const auto over = [=] { return self ? self.data() : owner.data(); };
                 if (!made.made) {

@@ -246,7 +246,8 @@ void MainForm::AddExistingFolder() {
     if (AskYesNo(this, Confirmation(QStringLiteral("Create Secret Folder at :-"), path))) {
         // Hidden on its drive's thread; the comment is asked once that is done.
         states_->Run(path, [this, path] {
-            const hn::AddOutcome hidden = hn::FolderList::MakeHidden(path);
+            const hn::AddOutcome hidden =
+                hn::FolderList::MakeHidden(path, hn::attr::LastLevel::kAnyOwner);
             return std::function<void()>([this, path, hidden] { FolderHidden(path, hidden); });
         });
     }

@@ -39,6 +39,11 @@ int RunFolderCommand(FolderCommand command) {
         Complain(instance.reason().toLocal8Bit().toStdString());
         return kWindowRunning;
     }
+    // Another user's list or settings would decide what is revealed, and whether to ask at all.
+    if (const hn::Result own = hn::OwnFilesUsable(where); !own) {
+        Complain(own.reason());
+        return 1;
+    }
     if (!Admitted()) return kWrongPassword;
 
     const hn::PreparedDataFile prepared = hn::PrepareDataFile(where);
