@@ -1,6 +1,6 @@
 // Changes that meet in one folder: two threads or two processes changing its `.hidden` at once,
-// another process holding the folder, and another user swapping a folder for a link to the
-// victim's home while the victim hides and reveals it.
+// another process holding the folder or the user's lock of it, and another user swapping a folder
+// for a link to the victim's home while the victim hides and reveals it.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 #include <cstdio>  // renameat2
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -129,16 +130,37 @@ INSTANTIATE_TEST_SUITE_P(OneParent, TwoWriters,
                                          WritersCase{"Processes", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What another process holds while the user changes a folder in `parent`.
+enum class Hold {
+    kTheFolder,  // flock on the folder itself, as anyone who can read it may take
+    kTheLock,    // the user's own lock of the folder, as another change of the user's takes
+};
+
 struct HeldCase {
     const char* name;
     bool hide;
+    Hold hold;
     friend void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.name; }
 };
 
+// Takes `hold` on `parent` in this process; an empty text when it is held.
+std::string Take(Hold hold, const std::string& parent, walk::Fd& fd, walk::FolderLock& lock) {
+    if (hold == Hold::kTheFolder) {
+        fd = walk::Fd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd && ::flock(fd.get(), LOCK_EX) == 0) return {};
+        return "cannot lock: " + std::string(std::strerror(errno));
+    }
+    fd = walk::Fd(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const Result r = walk::FolderLock::Take(fd.get(), parent, lock);
+    return r ? std::string() : r.reason();
+}
+
 class HeldParent : public testing::TestWithParam<HeldCase> {};
 
-TEST_P(HeldParent, RefusesAfterTheBoundedWaitAndChangesNothing) {
+// Only a change of the user's own keeps another waiting, and then for a bounded time.
+TEST_P(HeldParent, OnlyTheUsersOwnLockRefusesAfterTheBoundedWait) {
     const bool hide = GetParam().hide;
+    const bool refuses = GetParam().hold == Hold::kTheLock;
     Sandbox sandbox;
     const std::string parent = sandbox.path("parent");
     const std::string folder = parent + "/Photos";
@@ -153,28 +175,29 @@ TEST_P(HeldParent, RefusesAfterTheBoundedWaitAndChangesNothing) {
 
     const Signal held, letGo;
     Child holder([&] {
-        const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        walk::Fd fd;
+        walk::FolderLock lock;
+        const std::string failure = Take(GetParam().hold, parent, fd, lock);
         held.Send();
-        if (!locked) return "cannot lock: " + std::string(std::strerror(errno));
-        letGo.Wait();
-        return std::string();
+        if (failure.empty()) letGo.Wait();
+        return failure;
     });
     held.Wait();
     const auto start = std::chrono::steady_clock::now();
-    const Result refused = Change(folder, hide);
+    Result r = Change(folder, hide);
     const auto waited = std::chrono::steady_clock::now() - start;
-    ASSERT_FALSE(refused.ok());
-    EXPECT_NE(refused.reason().find("the folder \"" + parent + "\" is held by another change"),
-              std::string::npos)
-        << refused.reason();
-    EXPECT_GE(waited, walk::FolderLock::kLongestWait);
-    EXPECT_EQ(ReadFile(list), bytes);
-    EXPECT_EQ(Attribute(folder), attribute);
-
+    if (refuses) {
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.reason().find("the folder \"" + parent + "\" is held by another change"),
+                  std::string::npos)
+            << r.reason();
+        EXPECT_GE(waited, walk::FolderLock::kLongestWait);
+        EXPECT_EQ(ReadFile(list), bytes);
+        EXPECT_EQ(Attribute(folder), attribute);
+    }
     letGo.Send();
     EXPECT_EQ(holder.Finish(), "");
-    const Result r = Change(folder, hide);
+    if (refuses) r = Change(folder, hide);
     EXPECT_TRUE(r.ok()) << r.reason();
     EXPECT_EQ(Attribute(folder), AttributeOf(hide));
     std::set<std::string> listed = {"Letters", "Music"};
@@ -183,8 +206,78 @@ TEST_P(HeldParent, RefusesAfterTheBoundedWaitAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByAnotherProcess, HeldParent,
-                         testing::Values(HeldCase{"Hide", true}, HeldCase{"Reveal", false}),
+                         testing::Values(HeldCase{"HideInAFolderHeld", true, Hold::kTheFolder},
+                                         HeldCase{"RevealInAFolderHeld", false, Hold::kTheFolder},
+                                         HeldCase{"HideWhileTheLockIsHeld", true, Hold::kTheLock},
+                                         HeldCase{"RevealWhileTheLockIsHeld", false,
+                                                  Hold::kTheLock}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another user who can read the victim's folder holds flock on it for as long as he likes; the
+// victim's changes there go through all the same.
+TEST(HeldByAnotherUser, HideRevealAndCreateGoThrough) {
+    const RealUsers users(2);
+    if (!users.ready()) GTEST_SKIP() << users.reason();
+    const RealUser& victim = users[0];
+    const RealUser& other = users[1];
+    Sandbox sandbox;
+    const std::string home = sandbox.path("home");
+    fs::create_directories(home + "/Photos");
+    WriteFile(home + "/.hidden", "Music\n");
+    for (const std::string& path : {home, home + "/Photos", home + "/.hidden"}) {
+        ASSERT_EQ(::chown(path.c_str(), victim.uid, victim.gid), 0) << path;
+    }
+    ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
+
+    const Signal held, letGo;
+    int otherCode = 0;
+    std::string holding;
+    std::thread hold([&] {
+        holding = RunAs(
+            other,
+            [&] {
+                walk::Fd fd;
+                walk::FolderLock unused;
+                const std::string failure = Take(Hold::kTheFolder, home, fd, unused);
+                held.Send();
+                if (failure.empty()) letGo.Wait();
+                return failure;
+            },
+            &otherCode);
+        held.Send();  // in case the other user never started
+    });
+    held.Wait();
+    struct Step {
+        const char* name;
+        std::function<Result()> act;
+    };
+    const Step steps[] = {
+        {"hide", [&] { return MakeFolderInvisible(home + "/Photos"); }},
+        {"reveal", [&] { return MakeFolderVisible(home + "/Photos"); }},
+        {"create", [&] { return MakeHiddenFolder(home + "/New").made; }},
+    };
+    int victimCode = 0;
+    const std::string said = RunAs(
+        victim,
+        [&] {
+            std::string out;
+            for (const Step& step : steps) {
+                const Result r = step.act();
+                if (!r) out += std::string(step.name) + ": " + r.reason() + "\n";
+            }
+            return out;
+        },
+        &victimCode);
+    letGo.Send();
+    hold.join();
+    ASSERT_EQ(otherCode, 0) << holding;
+    EXPECT_EQ(holding, "");
+    ASSERT_EQ(victimCode, 0) << said;
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(Attribute(home + "/Photos"), AttributeOf(false));
+    EXPECT_EQ(Attribute(home + "/New"), AttributeOf(true));
+    EXPECT_EQ(Misses(home + "/.hidden", {"Music", "New"}), "");
+}
 
 // Another user swaps the victim's folder `box`, in a folder anyone may change, with his own link to
 // the victim's home, while the victim hides and reveals `target` (that folder, or one inside it).
