@@ -62,15 +62,17 @@ struct Opener {
                             name + "\" " + why);
     }
 
-    Result Open(Fd& file, struct stat& st) const {
+    Result Open(Fd& file) const {
         file = Fd(::openat(runtime.fd.get(), name.c_str(),
                            O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
         if (!file) {
             if (errno == ELOOP) return Refuse("is a symbolic link");
             return Refuse("cannot be opened: " + SystemErrorText(errno));
         }
-        if (::fstat(file.get(), &st) != 0)
+        struct stat st {};
+        if (::fstat(file.get(), &st) != 0) {
             return Refuse("cannot be read: " + SystemErrorText(errno));
+        }
         if (!S_ISREG(st.st_mode)) return Refuse("is not a regular file");
         if (st.st_uid != ::geteuid()) return Refuse("belongs to " + OwnerName(st.st_uid));
         return Result::Ok();
@@ -79,11 +81,13 @@ struct Opener {
     // True when `file`, flocked now, is still the file of that name: the last holder removes the
     // name while it holds the file, and the next one may have made a new file since.
     Result Current(const Fd& file, bool& current) const {
-        struct stat opened {
-        }, named{};
-        if (::fstat(file.get(), &opened) != 0) return Refuse(SystemErrorText(errno));
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(file.get(), &opened) != 0) {
+            return Refuse("cannot be read: " + SystemErrorText(errno));
+        }
         if (::fstatat(runtime.fd.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) return Refuse(SystemErrorText(errno));
+            if (errno != ENOENT) return Refuse("cannot be read: " + SystemErrorText(errno));
             current = false;
             return Result::Ok();
         }
@@ -99,8 +103,7 @@ struct Opener {
     Result Take(Clock::time_point deadline, Fd& taken, bool& held) const {
         for (;;) {
             Fd file;
-            struct stat st {};
-            if (Result r = Open(file, st); !r) return r;
+            if (Result r = Open(file); !r) return r;
             auto pause = std::chrono::milliseconds(1);
             while (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
                 const int error = errno;
@@ -108,7 +111,9 @@ struct Opener {
                     held = false;
                     return Result::Ok();
                 }
-                if (error != EWOULDBLOCK && error != EINTR) return Refuse(SystemErrorText(error));
+                if (error != EWOULDBLOCK && error != EINTR) {
+                    return Refuse("cannot be locked: " + SystemErrorText(error));
+                }
                 if (Clock::now() >= deadline) return Busy(shown);
                 std::this_thread::sleep_for(pause);
                 pause = std::min(pause * 2, std::chrono::milliseconds(50));

@@ -41,7 +41,8 @@ private:
     };
 
     std::unique_ptr<const Key, LetGo> claim_;  // the folder, as this program's threads hold it
-    std::unique_ptr<LockFile> file_;  // let go first, which lets other processes in before peers
+    // Let go first, which lets other processes in before this program's other threads.
+    std::unique_ptr<LockFile> file_;
 };
 
 }  // namespace hn::walk
