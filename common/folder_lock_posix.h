@@ -11,9 +11,10 @@
 namespace hn::walk {
 
 // Holds one folder for a change, so that two changes of a file in it never interleave: no other
-// thread of this program, and no other process that takes the same lock (flock on the folder),
-// changes it meanwhile. Another process may hold a folder it can read for ever, so the wait is
-// bounded and then fails with a reason.
+// thread of this program, and no other process of the user's that takes the same lock, changes it
+// meanwhile. Between processes the lock is a file of the user's own in the user's private runtime
+// folder, named by the folder's device and inode: a lock on the folder itself could be held by
+// any other user who can read it. The wait is bounded and then fails with a reason.
 class FolderLock {
 public:
     static constexpr std::chrono::milliseconds kLongestWait{2000};
@@ -31,9 +32,17 @@ private:
     struct LetGo {
         void operator()(const Key* key) const;
     };
+    // The lock file, removed while still held so that no other process keeps using it.
+    struct LockFile {
+        Fd folder;  // the runtime folder
+        std::string name;
+        Fd file;
+        ~LockFile();
+    };
 
     std::unique_ptr<const Key, LetGo> claim_;  // the folder, as this program's threads hold it
-    Fd flocked_;  // closed first, which lets other processes in before this thread's peers
+    // Let go first, which lets other processes in before this program's other threads.
+    std::unique_ptr<LockFile> file_;
 };
 
 }  // namespace hn::walk

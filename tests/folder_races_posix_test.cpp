@@ -1,15 +1,13 @@
-// Changes that meet in one folder: two threads or two processes changing its `.hidden` at once,
-// another process holding the folder, and another user swapping a folder for a link to the
-// victim's home while the victim hides and reveals it.
+// Changes that meet in one folder: two threads or two processes changing its `.hidden` at once, and
+// another user swapping a folder for a link to the victim's home while the victim hides and reveals
+// it. Another process holding the folder is in held_folder_posix_test.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>  // renameat2
 #include <cstring>
 #include <filesystem>
@@ -21,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/folder_lock_posix.h"
 #include "folders/folder_ops.h"
 #include "tests/child_process.h"
 #include "tests/gate.h"
@@ -127,63 +124,6 @@ TEST_P(TwoWriters, LoseNoNameAndListNoneTwice) {
 INSTANTIATE_TEST_SUITE_P(OneParent, TwoWriters,
                          testing::Values(WritersCase{"Threads", false},
                                          WritersCase{"Processes", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-struct HeldCase {
-    const char* name;
-    bool hide;
-    friend void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.name; }
-};
-
-class HeldParent : public testing::TestWithParam<HeldCase> {};
-
-TEST_P(HeldParent, RefusesAfterTheBoundedWaitAndChangesNothing) {
-    const bool hide = GetParam().hide;
-    Sandbox sandbox;
-    const std::string parent = sandbox.path("parent");
-    const std::string folder = parent + "/Photos";
-    const std::string list = parent + "/.hidden";
-    fs::create_directories(folder);
-    WriteFile(list, "Music\nLetters");
-    if (!hide) {
-        ASSERT_TRUE(MakeFolderInvisible(folder).ok());
-    }
-    const std::string bytes = ReadFile(list);
-    const std::string attribute = Attribute(folder);
-
-    const Signal held, letGo;
-    Child holder([&] {
-        const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
-        held.Send();
-        if (!locked) return "cannot lock: " + std::string(std::strerror(errno));
-        letGo.Wait();
-        return std::string();
-    });
-    held.Wait();
-    const auto start = std::chrono::steady_clock::now();
-    const Result refused = Change(folder, hide);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    ASSERT_FALSE(refused.ok());
-    EXPECT_NE(refused.reason().find("the folder \"" + parent + "\" is held by another change"),
-              std::string::npos)
-        << refused.reason();
-    EXPECT_GE(waited, walk::FolderLock::kLongestWait);
-    EXPECT_EQ(ReadFile(list), bytes);
-    EXPECT_EQ(Attribute(folder), attribute);
-
-    letGo.Send();
-    EXPECT_EQ(holder.Finish(), "");
-    const Result r = Change(folder, hide);
-    EXPECT_TRUE(r.ok()) << r.reason();
-    EXPECT_EQ(Attribute(folder), AttributeOf(hide));
-    std::set<std::string> listed = {"Letters", "Music"};
-    if (hide) listed.insert("Photos");
-    EXPECT_EQ(Misses(list, listed), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(ByAnotherProcess, HeldParent,
-                         testing::Values(HeldCase{"Hide", true}, HeldCase{"Reveal", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Another user swaps the victim's folder `box`, in a folder anyone may change, with his own link to

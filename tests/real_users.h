@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@ struct RealUser {
     std::string name;
     uid_t uid = 0;
     gid_t gid = 0;
+    std::string runtime{};  // a private runtime folder, as a login session gives one
 };
 
 class RealUsers {
@@ -48,10 +50,21 @@ public:
             }
             users_.back().uid = entry->pw_uid;
             users_.back().gid = entry->pw_gid;
+            char runtime[] = "/tmp/hn-run-XXXXXX";
+            if (::mkdtemp(runtime) == nullptr ||
+                ::chown(runtime, entry->pw_uid, entry->pw_gid) != 0) {
+                reason_ = "cannot make a runtime folder for " + name;
+                return;
+            }
+            users_.back().runtime = runtime;
         }
     }
     ~RealUsers() {
-        for (const RealUser& user : users_) (void)Retry("userdel " + user.name);
+        for (const RealUser& user : users_) {
+            std::error_code ignored;
+            if (!user.runtime.empty()) std::filesystem::remove_all(user.runtime, ignored);
+            (void)Retry("userdel " + user.name);
+        }
     }
     RealUsers(const RealUsers&) = delete;
     RealUsers& operator=(const RealUsers&) = delete;
@@ -96,8 +109,9 @@ private:
     std::string reason_;
 };
 
-// Runs `work` in a child process that has become `user`, and returns the text it gives back.
-// `code` gets the child's exit status (126 when it could not become the user).
+// Runs `work` in a child process that has become `user`, with the user's runtime folder, and
+// returns the text it gives back. `code` gets the child's exit status (126 when it could not become
+// the user).
 inline std::string RunAs(const RealUser& user, const std::function<std::string()>& work,
                          int* code) {
     int ends[2];
@@ -109,6 +123,7 @@ inline std::string RunAs(const RealUser& user, const std::function<std::string()
             ::setresuid(user.uid, user.uid, user.uid) != 0) {
             ::_exit(126);
         }
+        ::setenv("XDG_RUNTIME_DIR", user.runtime.c_str(), 1);
         const std::string text = work();
         const bool written =
             ::write(ends[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());

@@ -1,6 +1,4 @@
-#include <pwd.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
@@ -8,59 +6,25 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
-#include <cerrno>
-#include <cstring>
 
+#include "common/runtime_folder_posix.h"
 #include "ui/single_instance.h"
 
 namespace hn::ui {
 namespace {
-
-// Why `path` is no place for the lock and the socket, or nothing when it is: it must be the
-// user's own folder, not a link, that no one else may enter.
-QString Unfit(const QByteArray& path) {
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0) return QString::fromLocal8Bit(std::strerror(errno));
-    if (S_ISLNK(st.st_mode)) return QStringLiteral("it is a symbolic link");
-    if (!S_ISDIR(st.st_mode)) return QStringLiteral("it is not a folder");
-    if (st.st_uid != ::geteuid()) return QStringLiteral("it belongs to another user");
-    if ((st.st_mode & 0777) != 0700) {
-        return QStringLiteral("its mode is %1, not 0700")
-            .arg(st.st_mode & 07777, 4, 8, QChar(u'0'));
-    }
-    return {};
-}
-
-QByteArray CacheHome() {
-    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
-    if (cache.startsWith('/')) return cache;
-    QByteArray home = qgetenv("HOME");
-    if (!home.startsWith('/')) {
-        const passwd* entry = ::getpwuid(::geteuid());
-        if (entry) home = entry->pw_dir;
-    }
-    return home + "/.cache";
-}
 
 struct Folder {
     QString path;
     QString problem;  // why there is none
 };
 
-// The user's runtime folder when it is private to them, else a private one of the program's own
-// under the user's cache folder. A shared folder would let another user hold the lock or answer.
+// The user's private runtime folder; a shared one would let another user hold the lock or answer.
 Folder InstanceFolder() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.startsWith('/') && Unfit(runtime).isEmpty())
-        return {QFile::decodeName(runtime), {}};
-    const QByteArray cache = CacheHome();
-    const QByteArray own = cache + "/hidenooks/runtime";
-    for (const QByteArray& level : {cache, cache + "/hidenooks", own}) {
-        (void)::mkdir(level.constData(), 0700);
+    walk::RuntimeFolder folder;
+    if (Result r = walk::FindRuntimeFolder(folder); !r) {
+        return {{}, QFile::decodeName(QByteArray::fromStdString(r.reason()))};
     }
-    const QString problem = Unfit(own);
-    if (problem.isEmpty()) return {QFile::decodeName(own), {}};
-    return {{}, QStringLiteral("\"%1\" cannot be used: %2.").arg(QFile::decodeName(own), problem)};
+    return {QFile::decodeName(QByteArray::fromStdString(folder.path)), {}};
 }
 
 QString InFolder(const QString& name, const char* suffix) {
