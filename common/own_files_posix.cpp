@@ -33,7 +33,10 @@ Result Owned(const walk::Place& place) {
 
 Result CheckOwn(const std::string& path) {
     walk::Place place;
-    if (Result r = walk::Walk(path, "Cannot use", place); !r) return r;
+    if (Result r = walk::Walk(path, "Cannot use", place); !r) {
+        // A folder above it missing: it is made when needed, and checked then.
+        return IsAbsent(path) ? Result::Ok() : r;
+    }
     if (place.exists() && place.st.st_uid != ::geteuid()) {
         return NotYours(place.target.shown, place.st.st_uid);
     }

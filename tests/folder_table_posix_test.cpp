@@ -45,7 +45,9 @@ TEST(SaveFolderListFailure, ReadOnlyFolderKeepsTheOldFile) {
     test::WriteFile(file, kOld);
     chmod(sandbox.path().c_str(), 0555);
     if (geteuid() == 0) {
-        ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);  // the saver's own list
+        // The saver's own list, in a folder of his own.
+        ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(sandbox.path().c_str(), 65534, 65534), 0);
     }
     const int status = InChild([&] {
         // Root writes anywhere, so the save runs as an ordinary user.

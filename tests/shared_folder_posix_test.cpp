@@ -3,7 +3,9 @@
 // neither followed nor written, whatever the kernel's own link protection is set to, while the
 // user's own links and root's keep working. The victim's files are checked byte for byte, with
 // their inodes and link counts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,9 +17,11 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "folders/folder_ops.h"
 #include "folders/recent_places.h"
+#include "tests/child_process.h"
 #include "tests/real_users.h"
 #include "tests/sandbox.h"
 
@@ -102,6 +106,7 @@ struct Case {
     const char* says;  // what a refusal names; nullptr when the change is allowed
     void (*check)(const Scene&) = nullptr;  // what an allowed change did
     void (*meanwhile)(const Scene&) = nullptr;
+    const char* held = nullptr;  // a folder the other user holds flock(LOCK_EX) on meanwhile
 };
 
 std::string Word(const std::string& path) {
@@ -278,6 +283,12 @@ const Case kCases[] = {
          s.Own(s.shared + "/config/hidenooks/settings.reg", s.other);
      },
      Act::kRevealAll, "@", "belongs to"},
+    {"the victim's 0755 home held with flock by another user",
+     [](const Scene& s) { s.Folder(s.home + "/Photos", s.victim, 0755); }, Act::kHide, "~/Photos",
+     nullptr, [](const Scene& s) { EXPECT_EQ(Word(s.home + "/Photos"), "0x6"); }, nullptr, "~"},
+    {"a team folder held with flock by another member, made anew in",
+     [](const Scene& s) { s.Shared(kRoot, 02775); }, Act::kMake, "@/new", nullptr,
+     [](const Scene& s) { EXPECT_EQ(Word(s.shared + "/new"), "0x6"); }, nullptr, "@"},
     {"root's link in a sticky folder to the victim's folder",
      [](const Scene& s) {
          s.Folder(s.shared, kRoot, 01777);
@@ -352,7 +363,38 @@ std::string HideThenClean(const Case& c, const Scene& s, const std::string& path
         code);
 }
 
+// The other user holds flock(LOCK_EX) on `folder` until the returned news is sent.
+std::thread Hold(const Scene& s, const std::string& folder, const Signal& held,
+                 const Signal& letGo) {
+    return std::thread([&s, folder, &held, &letGo] {
+        int code = 0;
+        const std::string said = RunAs(
+            s.other,
+            [&] {
+                const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return std::string("cannot hold");
+                held.Send();
+                letGo.Wait();
+                return std::string();
+            },
+            &code);
+        EXPECT_EQ(said, "");
+        held.Send();  // in case the other user never got there
+    });
+}
+
 std::string Perform(const Case& c, const Scene& s, const std::string& path, int* code) {
+    if (c.held) {
+        const Signal held, letGo;
+        std::thread holder = Hold(s, Expand(c.held, s), held, letGo);
+        held.Wait();
+        Case alone = c;
+        alone.held = nullptr;
+        std::string said = Perform(alone, s, path, code);
+        letGo.Send();
+        holder.join();
+        return said;
+    }
     if (c.act == Act::kHideThenClean) return HideThenClean(c, s, path, code);
     if (c.act == Act::kRevealAll) {
         // A copy the victim may run, wherever the build is.
