@@ -158,6 +158,7 @@ private Q_SLOTS:
     void noPasswordSetIsNotAsked();
     void refusedWhileTheWindowRuns();
     void typedPasswordIsNotEchoed();
+    void controlCharactersAreShownEscaped();
 };
 
 void FolderCommandTest::listShowsEveryState() {
@@ -270,6 +271,35 @@ void FolderCommandTest::typedPasswordIsNotEchoed() {
     QVERIFY2(shown.find("revealed: " + user.hidden) != std::string::npos, shown.c_str());
     QVERIFY2(shown.ends_with("[status 0]"), shown.c_str());
     QVERIFY(!hn::QueryFolderState(user.hidden).hidden);
+}
+
+// A name that would set the terminal's title, erase its line and add fields shows as escapes.
+void FolderCommandTest::controlCharactersAreShownEscaped() {
+    User user;
+    const std::string name = "odd\x1b]0;owned\x07\x1b[2K\tname\t";
+    const std::string odd = user.sandbox.path("nooks/" + name);
+    fs::create_directories(odd);
+    QVERIFY(hn::MakeFolderInvisible(odd).ok());
+    WriteFile(user.dataFile, ReadFile(user.dataFile) + odd + "\r\nnote\tin\x1b[2K two\r\n");
+    const std::string shownName = "odd\\x1B]0;owned\\x07\\x1B[2K\\x09name\\x09";
+    const std::string shownPath = user.sandbox.path("nooks/" + shownName);
+
+    QProcess* list = user.Run({QStringLiteral("--list")}, "secret\n");
+    QCOMPARE(list->exitCode(), 0);
+    const QByteArray listed = list->readAllStandardOutput();
+    QVERIFY2(!listed.contains('\x1b') && !listed.contains('\x07'), listed.constData());
+    const QList<QByteArray> lines = listed.split('\n');
+    QCOMPARE(lines.size(), 5);  // four folders and the end
+    for (qsizetype i = 0; i < 4; ++i) QCOMPARE(lines[i].count('\t'), 2);
+    QCOMPARE(lines[3].toStdString(), "hidden\t" + shownPath + "\tnote\\x09in\\x1B[2K two");
+
+    QProcess* reveal = user.Run({QStringLiteral("--reveal-all")}, "secret\n");
+    QCOMPARE(reveal->exitCode(), 0);
+    const QByteArray revealed = reveal->readAllStandardOutput();
+    QVERIFY2(!revealed.contains('\x1b') && !revealed.contains('\t'), revealed.constData());
+    QVERIFY2(revealed.endsWith(QByteArray::fromStdString("revealed: " + shownPath + "\n")),
+             revealed.constData());
+    QVERIFY(!hn::QueryFolderState(odd).hidden);
 }
 
 QTEST_GUILESS_MAIN(FolderCommandTest)
