@@ -102,8 +102,10 @@ public:
 QString Out(QProcess* process) { return QString::fromLocal8Bit(process->readAllStandardOutput()); }
 QString Err(QProcess* process) { return QString::fromLocal8Bit(process->readAllStandardError()); }
 
-// Everything the terminal shows until the program ends; `answer` is typed once `prompt` is shown.
-std::string OnTerminal(const char* program, const QByteArray& prompt, const QByteArray& answer) {
+// Everything the terminal shows until the program ends; `answer` is typed once `prompt` is shown,
+// or at once, before the program has read anything, when `early`.
+std::string OnTerminal(const char* program, const QByteArray& prompt, const QByteArray& answer,
+                       bool early = false) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         if (!std::string_view(*e).starts_with("DISPLAY=") &&
@@ -127,6 +129,10 @@ std::string OnTerminal(const char* program, const QByteArray& prompt, const QByt
     if (child < 0) return "forkpty failed";
     QByteArray shown;
     bool typed = false;
+    if (early) {
+        typed = true;
+        (void)::write(terminal, answer.constData(), static_cast<std::size_t>(answer.size()));
+    }
     for (;;) {
         pollfd ready{terminal, POLLIN, 0};
         if (::poll(&ready, 1, 60000) <= 0) break;  // only a hung program gets here
@@ -158,6 +164,7 @@ private Q_SLOTS:
     void noPasswordSetIsNotAsked();
     void refusedWhileTheWindowRuns();
     void typedPasswordIsNotEchoed();
+    void passwordTypedAheadIsRead();
     void controlCharactersAreShownEscaped();
 };
 
@@ -268,6 +275,16 @@ void FolderCommandTest::typedPasswordIsNotEchoed() {
     User user;
     const std::string shown = OnTerminal(HN_PROGRAM, "Viewer password: ", "SeCrEt\n");
     QVERIFY2(shown.find("SeCrEt") == std::string::npos, shown.c_str());
+    QVERIFY2(shown.find("revealed: " + user.hidden) != std::string::npos, shown.c_str());
+    QVERIFY2(shown.ends_with("[status 0]"), shown.c_str());
+    QVERIFY(!hn::QueryFolderState(user.hidden).hidden);
+}
+
+// Typed before the prompt shows, while the terminal still echoes: it is still read.
+void FolderCommandTest::passwordTypedAheadIsRead() {
+    User user;
+    const std::string shown = OnTerminal(HN_PROGRAM, "Viewer password: ", "SeCrEt\n", true);
+    QVERIFY2(shown.find("Viewer password: ") != std::string::npos, shown.c_str());
     QVERIFY2(shown.find("revealed: " + user.hidden) != std::string::npos, shown.c_str());
     QVERIFY2(shown.ends_with("[status 0]"), shown.c_str());
     QVERIFY(!hn::QueryFolderState(user.hidden).hidden);
