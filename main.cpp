@@ -6,6 +6,7 @@
 
 #include "app/folder_list.h"
 #include "catalogue/data_file.h"
+#include "common/text.h"
 #include "ui/command_line.h"
 #include "ui/look.h"
 #include "ui/program.h"
@@ -31,7 +32,9 @@ int main(int argc, char* argv[]) {
         case hn::ui::SingleInstance::Outcome::Handed:
             return 0;
         case hn::ui::SingleInstance::Outcome::Refused:
-            std::fprintf(stderr, "%s\n", qPrintable(instance.reason()));
+            std::fprintf(
+                stderr, "%s\n",
+                qPrintable(QString::fromStdString(hn::ShownText(instance.reason().toStdString()))));
             hn::ui::UseProgramIcon();
             hn::ui::ShowMessage(nullptr, instance.reason());
             return 1;

@@ -5,6 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "common/native_text.h"
+#include "common/text.h"
+
 namespace hn {
 namespace {
 
@@ -53,6 +56,9 @@ std::string OneLine(std::string text) {
     return line;
 }
 
+// A path, comment or reason as one field of a line a terminal shows.
+std::string Field(const std::string& text) { return ShownText(NativeToUtf8(text)); }
+
 }  // namespace
 
 FolderReport ListFolders(std::shared_ptr<const FolderTable> table, StateSource source,
@@ -85,9 +91,9 @@ FolderReport ListFolders(std::shared_ptr<const FolderTable> table, StateSource s
         report.failed = report.failed || !state;
         report.text += word;
         report.text += '\t';
-        report.text += table->FolderPath(slot);
+        report.text += Field(std::string(table->FolderPath(slot)));
         report.text += '\t';
-        report.text += table->FolderComment(slot);
+        report.text += Field(std::string(table->FolderComment(slot)));
         report.text += '\n';
     }
     return report;
@@ -118,7 +124,7 @@ FolderReport RevealFolders(std::shared_ptr<const FolderTable> table, StateSource
     FolderReport report;
     for (std::size_t slot = 1; slot <= count; ++slot) {
         const std::optional<FolderStates::Changed>& changed = done[slot - 1];
-        const std::string path(table->FolderPath(slot));
+        const std::string path = Field(std::string(table->FolderPath(slot)));
         if (changed && changed->state && !changed->state->exists) {
             report.text += "not found: " + path + '\n';
         } else if (changed && changed->result) {
@@ -126,7 +132,7 @@ FolderReport RevealFolders(std::shared_ptr<const FolderTable> table, StateSource
         } else {
             report.failed = true;
             report.text += "failed: " + path + ": " +
-                           (changed ? OneLine(changed->result.reason()) : kNoAnswer) + '\n';
+                           (changed ? Field(OneLine(changed->result.reason())) : kNoAnswer) + '\n';
         }
     }
     return report;

@@ -17,7 +17,8 @@ namespace hn {
 // How long the report waits for a drive after the last answer from any drive.
 inline constexpr std::chrono::milliseconds kDrivePatience{10000};
 
-// One line per entry, in list order, each ended by '\n'.
+// One line per entry, in list order, each ended by '\n'. UTF-8, with every path, comment and
+// reason shown as ShownText does (common/text.h): no control character, so no tab, within one.
 struct FolderReport {
     std::string text;
     bool failed = false;  // some line reports a failure

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include "common/text.h"
 #include "ui/console.h"
 #include "ui/folder_command.h"
 
@@ -23,9 +24,12 @@ struct Parser {
         parser.addOption(list);
         parser.addOption(revealAll);
     }
-    // Where there is no console to print to, the text is shown in a message box.
+    // Where there is no console to print to, the text is shown in a message box. The program's
+    // name and the arguments in it are the user's: they show no control character.
     static void Print(bool error, const QString& text) {
-        const QByteArray bytes = text.toLocal8Bit();
+        const std::string shown = ShownText(text.toStdString(), Escape::Lines);
+        const QByteArray bytes =
+            QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())).toLocal8Bit();
         const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
         if (!console::Reachable()) {
             console::Alert(view);

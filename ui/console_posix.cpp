@@ -24,12 +24,13 @@ constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction previous[sizeof kEnding / sizeof kEnding[0]];
 
 extern "C" void PutBackAndEnd(int signal) {
-    (void)::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    (void)::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     ::signal(signal, SIG_DFL);
     (void)::raise(signal);
 }
 
-// Turns echo off for the life of the object. The line end typed is still shown.
+// Turns echo off for the life of the object. The line end typed is still shown. Nothing typed is
+// flushed away: a password typed before the prompt shows is still read.
 class EchoOff {
 public:
     EchoOff() {
@@ -43,10 +44,10 @@ public:
         termios quiet = saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK);
         quiet.c_lflag |= ECHONL;
-        on_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+        on_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
     }
     ~EchoOff() {
-        if (on_) (void)::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        if (on_) (void)::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
         for (std::size_t i = 0; i < std::size(kEnding); ++i) {
             ::sigaction(kEnding[i], &previous[i], nullptr);
         }
@@ -89,8 +90,7 @@ void Alert(std::string_view text) { Err(text); }
 
 std::optional<std::string> ReadSecretLine(std::string_view prompt) {
     if (!::isatty(STDIN_FILENO)) return ReadLine();
-    // Echo goes off before the prompt shows: what is typed once it shows is neither echoed nor
-    // flushed away.
+    // Echo goes off before the prompt shows: what is typed once it shows is not echoed.
     const EchoOff quiet;
     Err(prompt);
     return ReadLine();

@@ -5,15 +5,27 @@
 #include "app/folder_list.h"
 #include "app/folder_report.h"
 #include "catalogue/data_file.h"
+#include "common/native_text.h"
+#include "common/text.h"
 #include "folders/attributes.h"
 #include "settings/password.h"
 #include "ui/console.h"
+#include "ui/shell.h"
 #include "ui/single_instance.h"
 
 namespace hn::ui {
 namespace {
 
-void Complain(const std::string& text) { console::Err("hidenooks: " + text + "\n"); }
+// Shown text is UTF-8; the console takes the program's encoding, which holds every character of
+// it, as each came from that encoding or is plain ASCII.
+std::string ForConsole(const std::string& shown) {
+    return TextFromQt(QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())));
+}
+
+// `text`, in the program's encoding, may name paths: it shows no control character.
+void Complain(const std::string& text) {
+    console::Err(ForConsole("hidenooks: " + ShownText(NativeToUtf8(text)) + "\n"));
+}
 
 // Asked only when a password is set, as the windows ask it.
 bool Admitted() {
@@ -36,7 +48,7 @@ int RunFolderCommand(FolderCommand command) {
     // Held to the end, so that no window saves its own list meanwhile.
     SingleInstance instance(where.path);
     if (!instance.Hold()) {
-        Complain(instance.reason().toLocal8Bit().toStdString());
+        Complain(TextFromQt(instance.reason()));
         return kWindowRunning;
     }
     // Another user's list or settings would decide what is revealed, and whether to ask at all.
@@ -60,7 +72,7 @@ int RunFolderCommand(FolderCommand command) {
     const hn::FolderReport report = command == FolderCommand::List
                                         ? hn::ListFolders(list.Shared())
                                         : hn::RevealFolders(list.Shared());
-    console::Out(report.text);
+    console::Out(ForConsole(report.text));
     return report.failed ? 1 : 0;
 }
 

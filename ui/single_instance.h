@@ -51,6 +51,7 @@ private:
     QString reason_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;  // only where local sockets are used
+    int connections_ = 0;             // open on server_
 };
 
 // Where a copy's lock file and socket live for a name (platform rule); empty when there is no

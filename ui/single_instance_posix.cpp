@@ -6,6 +6,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
 
 #include "common/runtime_folder_posix.h"
 #include "ui/single_instance.h"
@@ -58,6 +59,10 @@ constexpr QByteArrayView kShown = "shown\n";
 // A copy can be busy for a moment (the password check is slow on purpose).
 constexpr int kAnswerMs = 10000;
 
+// How long the running copy waits for a connection's line, and how many it keeps at once.
+constexpr int kSilenceMs = 5000;
+constexpr int kMostConnections = 4;
+
 }  // namespace
 
 SingleInstance::Outcome SingleInstance::Claim() {
@@ -108,10 +113,26 @@ SingleInstance::Outcome SingleInstance::Claim() {
 
 void SingleInstance::Answer() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        // Whatever else runs as this user may connect too: each connection gets one short line
+        // within a few seconds, and only a few are kept at once, so none holds memory or waits.
+        const auto drop = [socket] {
+            socket->abort();
+            socket->deleteLater();
+        };
+        if (connections_ >= kMostConnections) {
+            drop();
+            continue;
+        }
+        ++connections_;
+        connect(socket, &QObject::destroyed, this, [this] { --connections_; });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-            if (!socket->canReadLine()) return;
-            if (socket->readLine() == kShow) {
+        QTimer::singleShot(kSilenceMs, socket, drop);
+        connect(socket, &QLocalSocket::readyRead, socket, [this, socket, drop] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() >= kShow.size()) drop();
+                return;
+            }
+            if (socket->readLine(kShow.size() + 1) == kShow) {
                 emit showRequested();
                 socket->write(kShown.data(), kShown.size());
             }

@@ -1,9 +1,6 @@
 // The real program's --list and --reveal-all, as a user runs them from a shell: without a display,
 // the password piped in or typed on a terminal.
-#include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -15,8 +12,10 @@
 #include "settings/password.h"
 #include "tests/platform_expect.h"
 #include "tests/sandbox.h"
+#include "tests/ui/terminal.h"
 #include "ui/single_instance.h"
 
+using hn::test::OnTerminal;
 using hn::test::ReadFile;
 using hn::test::Sandbox;
 using hn::test::WriteFile;
@@ -102,50 +101,6 @@ public:
 QString Out(QProcess* process) { return QString::fromLocal8Bit(process->readAllStandardOutput()); }
 QString Err(QProcess* process) { return QString::fromLocal8Bit(process->readAllStandardError()); }
 
-// Everything the terminal shows until the program ends; `answer` is typed once `prompt` is shown.
-std::string OnTerminal(const char* program, const QByteArray& prompt, const QByteArray& answer) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        if (!std::string_view(*e).starts_with("DISPLAY=") &&
-            !std::string_view(*e).starts_with("WAYLAND_DISPLAY=")) {
-            env.emplace_back(*e);
-        }
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char arg0[] = "hidenooks";
-    char arg1[] = "--reveal-all";
-    char* argv[] = {arg0, arg1, nullptr};
-
-    int terminal = -1;
-    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (child == 0) {
-        ::execve(program, argv, envp.data());
-        ::_exit(127);
-    }
-    if (child < 0) return "forkpty failed";
-    QByteArray shown;
-    bool typed = false;
-    for (;;) {
-        pollfd ready{terminal, POLLIN, 0};
-        if (::poll(&ready, 1, 60000) <= 0) break;  // only a hung program gets here
-        char buffer[512];
-        const ssize_t got = ::read(terminal, buffer, sizeof buffer);
-        if (got <= 0) break;  // the program ended and the terminal closed
-        shown.append(buffer, got);
-        if (!typed && shown.contains(prompt)) {
-            typed = true;
-            (void)::write(terminal, answer.constData(), static_cast<std::size_t>(answer.size()));
-        }
-    }
-    ::close(terminal);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return shown.toStdString() + "[status " +
-           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "]";
-}
-
 }  // namespace
 
 class FolderCommandTest : public QObject {
@@ -158,6 +113,8 @@ private Q_SLOTS:
     void noPasswordSetIsNotAsked();
     void refusedWhileTheWindowRuns();
     void typedPasswordIsNotEchoed();
+    void passwordTypedAheadIsRead();
+    void controlCharactersAreShownEscaped();
 };
 
 void FolderCommandTest::listShowsEveryState() {
@@ -270,6 +227,45 @@ void FolderCommandTest::typedPasswordIsNotEchoed() {
     QVERIFY2(shown.find("revealed: " + user.hidden) != std::string::npos, shown.c_str());
     QVERIFY2(shown.ends_with("[status 0]"), shown.c_str());
     QVERIFY(!hn::QueryFolderState(user.hidden).hidden);
+}
+
+// Typed before the prompt shows, while the terminal still echoes: it is still read.
+void FolderCommandTest::passwordTypedAheadIsRead() {
+    User user;
+    const std::string shown = OnTerminal(HN_PROGRAM, "Viewer password: ", "SeCrEt\n", true);
+    QVERIFY2(shown.find("Viewer password: ") != std::string::npos, shown.c_str());
+    QVERIFY2(shown.find("revealed: " + user.hidden) != std::string::npos, shown.c_str());
+    QVERIFY2(shown.ends_with("[status 0]"), shown.c_str());
+    QVERIFY(!hn::QueryFolderState(user.hidden).hidden);
+}
+
+// A name that would set the terminal's title, erase its line and add fields shows as escapes.
+void FolderCommandTest::controlCharactersAreShownEscaped() {
+    User user;
+    const std::string name = "odd\x1b]0;owned\x07\x1b[2K\tname\t";
+    const std::string odd = user.sandbox.path("nooks/" + name);
+    fs::create_directories(odd);
+    QVERIFY(hn::MakeFolderInvisible(odd).ok());
+    WriteFile(user.dataFile, ReadFile(user.dataFile) + odd + "\r\nnote\tin\x1b[2K two\r\n");
+    const std::string shownName = "odd\\x1B]0;owned\\x07\\x1B[2K\\x09name\\x09";
+    const std::string shownPath = user.sandbox.path("nooks/" + shownName);
+
+    QProcess* list = user.Run({QStringLiteral("--list")}, "secret\n");
+    QCOMPARE(list->exitCode(), 0);
+    const QByteArray listed = list->readAllStandardOutput();
+    QVERIFY2(!listed.contains('\x1b') && !listed.contains('\x07'), listed.constData());
+    const QList<QByteArray> lines = listed.split('\n');
+    QCOMPARE(lines.size(), 5);  // four folders and the end
+    for (qsizetype i = 0; i < 4; ++i) QCOMPARE(lines[i].count('\t'), 2);
+    QCOMPARE(lines[3].toStdString(), "hidden\t" + shownPath + "\tnote\\x09in\\x1B[2K two");
+
+    QProcess* reveal = user.Run({QStringLiteral("--reveal-all")}, "secret\n");
+    QCOMPARE(reveal->exitCode(), 0);
+    const QByteArray revealed = reveal->readAllStandardOutput();
+    QVERIFY2(!revealed.contains('\x1b') && !revealed.contains('\t'), revealed.constData());
+    QVERIFY2(revealed.endsWith(QByteArray::fromStdString("revealed: " + shownPath + "\n")),
+             revealed.constData());
+    QVERIFY(!hn::QueryFolderState(odd).hidden);
 }
 
 QTEST_GUILESS_MAIN(FolderCommandTest)

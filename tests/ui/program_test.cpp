@@ -115,6 +115,9 @@ void ProgramTest::commandLine_data() {
                                           << QStringLiteral("Unknown option 'x'");
     QTest::newRow("argument") << QStringList{QStringLiteral("/home")} << 2 << QString()
                               << QStringLiteral("Unexpected argument '/home'");
+    QTest::newRow("argument a terminal would obey")
+        << QStringList{QStringLiteral("\x1b]0;owned\a\x1b[2K")} << 2 << QString()
+        << QStringLiteral("Unexpected argument '\\x1B]0;owned\\x07\\x1B[2K'");
     QTest::newRow("--list and --reveal-all")
         << QStringList{QStringLiteral("--list"), QStringLiteral("--reveal-all")} << 2 << QString()
         << QStringLiteral("--list and --reveal-all go one at a time");
