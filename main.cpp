@@ -43,7 +43,7 @@ int main(int argc, char* argv[]) {
     }
 
     if (const hn::Result own = hn::OwnFilesUsable(where); !own) {
-        std::fprintf(stderr, "hidenooks: %s\n", own.reason().c_str());
+        std::fprintf(stderr, "hidenooks: %s\n", hn::ShownText(own.reason()).c_str());
         hn::ui::UseProgramIcon();
         hn::ui::ShowMessage(nullptr, hn::ui::TextToQt(own.reason()));
         return 1;

@@ -12,6 +12,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -21,82 +22,19 @@
 
 #include "folders/folder_ops.h"
 #include "folders/recent_places.h"
-#include "tests/child_process.h"
-#include "tests/real_users.h"
 #include "tests/sandbox.h"
+#include "tests/shared_scene.h"
 
 namespace hn::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Everything under a folder as it stands: each entry's kind, bytes, inode, link count and word.
-struct Seen {
-    mode_t type;
-    std::string bytes;
-    ino_t inode;
-    nlink_t links;
-    std::string word;
-    bool operator==(const Seen&) const = default;
-};
-
-std::map<std::string, Seen> Snapshot(const std::string& folder) {
-    std::map<std::string, Seen> seen;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string path = entry.path().string();
-        struct stat st {};
-        ::lstat(path.c_str(), &st);
-        char word[64] = {};
-        const ssize_t size = ::lgetxattr(path.c_str(), "user.DOSATTRIB", word, sizeof word);
-        seen[path] = {st.st_mode & S_IFMT, S_ISREG(st.st_mode) ? ReadFile(path) : "", st.st_ino,
-                      st.st_nlink, size > 0 ? std::string(word, size) : ""};
-    }
-    return seen;
-}
-
-// The machine the cases run on: the victim's home, and another user beside him.
-struct Scene {
-    const RealUser& victim;
-    const RealUser& other;
-    std::string home;
-    std::string shared;  // the folder the case plants in
-
-    void Own(const std::string& path, const RealUser& user) const {
-        ASSERT_EQ(::lchown(path.c_str(), user.uid, user.gid), 0) << path;
-    }
-    // A folder of `owner` with `mode`.
-    void Folder(const std::string& path, const RealUser& owner, mode_t mode) const {
-        fs::create_directories(path);
-        Own(path, owner);
-        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-    }
-    void Link(const std::string& target, const std::string& link, const RealUser& owner) const {
-        fs::create_symlink(target, link);
-        Own(link, owner);
-    }
-    // The shared folder, holding the victim's folder `b`; a set-group-id one is the victim's
-    // group's, which the other user is in too.
-    void Shared(const RealUser& owner, mode_t mode) const {
-        Folder(shared, owner, mode);
-        if (mode & S_ISGID) {
-            ASSERT_EQ(::chown(shared.c_str(), owner.uid, victim.gid), 0);
-            ASSERT_EQ(::chmod(shared.c_str(), mode), 0);
-        }
-        Folder(shared + "/b", victim, 0755);
-    }
-    // A `.hidden` of the other user's own, that anyone may write.
-    void PlantedList(const char* bytes) const {
-        WriteFile(shared + "/.hidden", bytes);
-        Own(shared + "/.hidden", other);
-        ASSERT_EQ(::chmod((shared + "/.hidden").c_str(), 0666), 0);
-    }
-};
-
 // kMake is Create New Folder; kAdd hides a folder that is there, as Add Existing Folder does.
 // kHideThenClean hides, lets `meanwhile` act, then clears the hidden folder from the victim's
 // recent files. kRevealAll runs `hidenooks --reveal-all` with its data in "@/data" and its
-// settings in "@/config".
-enum class Act { kHide, kReveal, kMake, kAdd, kHideThenClean, kRevealAll };
+// settings in "@/config", and kList `hidenooks --list` there, whose lines must be safe to print.
+enum class Act { kHide, kReveal, kMake, kAdd, kHideThenClean, kRevealAll, kList };
 
 struct Case {
     const char* name;
@@ -108,14 +46,6 @@ struct Case {
     void (*meanwhile)(const Scene&) = nullptr;
     const char* held = nullptr;  // a folder the other user holds flock(LOCK_EX) on meanwhile
 };
-
-std::string Word(const std::string& path) {
-    char word[64] = {};
-    const ssize_t size = ::getxattr(path.c_str(), "user.DOSATTRIB", word, sizeof word);
-    return size > 0 ? std::string(word, static_cast<std::size_t>(size)) : "";
-}
-
-const RealUser kRoot{"root", 0, 0};
 
 // The victim's recent files name a letter in his Documents.
 std::string RecentFiles(const Scene& s) {
@@ -289,6 +219,17 @@ const Case kCases[] = {
     {"a team folder held with flock by another member, made anew in",
      [](const Scene& s) { s.Shared(kRoot, 02775); }, Act::kMake, "@/new", nullptr,
      [](const Scene& s) { EXPECT_EQ(Word(s.shared + "/new"), "0x6"); }, nullptr, "@"},
+    {"another user's folder named to steer the victim's terminal, listed by him",
+     [](const Scene& s) {
+         s.Folder(s.shared, kRoot, 01777);
+         const std::string odd = s.shared + "/odd\x1b]0;owned\x07\x1b[2K\tname\t";
+         s.Folder(odd, s.other, 0755);
+         s.Folder(s.shared + "/data", s.victim, 0700);
+         s.Folder(s.shared + "/data/hidenooks", s.victim, 0700);
+         WriteFile(s.shared + "/data/hidenooks/Hn.mhn", odd + "\r\nits\tcomment\x1b[2K\r\n");
+         s.Own(s.shared + "/data/hidenooks/Hn.mhn", s.victim);
+     },
+     Act::kList, "@", nullptr, [](const Scene&) {}},
     {"root's link in a sticky folder to the victim's folder",
      [](const Scene& s) {
          s.Folder(s.shared, kRoot, 01777);
@@ -299,37 +240,6 @@ const Case kCases[] = {
      Act::kReveal, "@/music", nullptr,
      [](const Scene& s) { EXPECT_EQ(Word(s.home + "/Music"), ""); }},
 };
-
-std::string Expand(const char* path, const Scene& scene) {
-    const std::string text = path;
-    if (text[0] == '~') return scene.home + text.substr(1);
-    return scene.shared + text.substr(1);
-}
-
-constexpr const char* kNoProgram = "the program was not built";
-
-// The program run by the victim, as the command line shows it: its output, or why not status 1.
-std::string RevealAll(const Scene& s, const std::string& program) {
-#ifdef HN_PROGRAM
-    const std::string run = fs::path(program).parent_path() / "run";
-    const std::string command = "env -i PATH=/usr/bin:/bin HOME='" + s.home + "' XDG_DATA_HOME='" +
-                                s.shared + "/data' XDG_CONFIG_HOME='" + s.shared +
-                                "/config' XDG_RUNTIME_DIR='" + run + "' '" + program +
-                                "' --reveal-all </dev/null 2>&1";
-    FILE* out = ::popen(command.c_str(), "r");
-    if (!out) return "cannot run " + program;
-    std::string text;
-    char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
-        text.append(buffer, n);
-    const int status = ::pclose(out);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 1) return text;
-    return "status " + std::to_string(WEXITSTATUS(status)) + ", not 1: " + text;
-#else
-    (void)s, (void)program;
-    return kNoProgram;
-#endif
-}
 
 // Hides `path`, lets the case's `meanwhile` act as root, then clears what the hide reached from
 // the victim's recent files, as the program's cleaner does.
@@ -363,25 +273,7 @@ std::string HideThenClean(const Case& c, const Scene& s, const std::string& path
         code);
 }
 
-// The other user holds flock(LOCK_EX) on `folder` until the returned news is sent.
-std::thread Hold(const Scene& s, const std::string& folder, const Signal& held,
-                 const Signal& letGo) {
-    return std::thread([&s, folder, &held, &letGo] {
-        int code = 0;
-        const std::string said = RunAs(
-            s.other,
-            [&] {
-                const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return std::string("cannot hold");
-                held.Send();
-                letGo.Wait();
-                return std::string();
-            },
-            &code);
-        EXPECT_EQ(said, "");
-        held.Send();  // in case the other user never got there
-    });
-}
+constexpr const char* kNoProgram = "the program was not built";
 
 std::string Perform(const Case& c, const Scene& s, const std::string& path, int* code) {
     if (c.held) {
@@ -396,16 +288,22 @@ std::string Perform(const Case& c, const Scene& s, const std::string& path, int*
         return said;
     }
     if (c.act == Act::kHideThenClean) return HideThenClean(c, s, path, code);
-    if (c.act == Act::kRevealAll) {
+    if (c.act == Act::kRevealAll || c.act == Act::kList) {
         // A copy the victim may run, wherever the build is.
         const std::string program = fs::path(s.home).parent_path() / "hidenooks";
 #ifdef HN_PROGRAM
         fs::copy_file(HN_PROGRAM, program);
+#else
+        return kNoProgram;
+#endif
         fs::permissions(program, fs::perms(0755));
         s.Folder(fs::path(program).parent_path() / "run", s.victim, 0700);
-#endif
+        if (c.act == Act::kRevealAll) {
+            return RunAs(
+                s.victim, [&] { return RunProgram(s, program, "--reveal-all", 1); }, code);
+        }
         return RunAs(
-            s.victim, [&] { return RevealAll(s, program); }, code);
+            s.victim, [&] { return Unsafe(RunProgram(s, program, "--list", 0)); }, code);
     }
     return RunAs(
         s.victim,
