@@ -1,0 +1,71 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "common/link_rules.h"
+#include "common/result.h"
+
+// The one way a path is followed on Windows before anything is changed through it: one name at a
+// time, each opened relative to the handle of the folder before it and without following
+// reparse points, so that every later step acts on the very objects the walk found and no path
+// is resolved twice. A junction or symbolic link is followed only when it belongs to the user, to
+// Administrators or to SYSTEM: anyone who can write a folder (C:\Users\Public, say) can plant one.
+namespace hn::walk {
+
+// An open handle, closed when it goes.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() { Reset(); }
+    Handle(Handle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) Reset(other.handle_), other.handle_ = nullptr;
+        return *this;
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+    void Reset(HANDLE handle = nullptr);
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+struct Owner {
+    OwnerKind kind = OwnerKind::kOther;
+    std::string name;  // the account ("DOMAIN\name") or the SID, for messages
+};
+// The owner of what `handle` holds open (with READ_CONTROL).
+Owner OwnerOf(HANDLE handle);
+
+// Where a walk ended.
+struct Place {
+    Handle self;        // what the path names, links followed; closed when nothing is there
+    std::string shown;  // its path without links, for messages
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool made = false;  // the last level was made by this walk
+    bool exists() const { return static_cast<bool>(self); }
+};
+
+enum class Missing {
+    kStop,    // a missing last name is reported as not there
+    kCreate,  // missing folders of the path are made on the way, the last one included; a name a
+              // link leads to is never made
+};
+
+// Walks `path` (in the ANSI code page; a relative one from the working folder) to `place`. Every
+// level is held with FILE_READ_ATTRIBUTES and READ_CONTROL. A missing name before the last, a
+// link to nothing and a link of another user are failures whose reason begins with `what` and
+// names `path`.
+Result Walk(const std::string& path, const std::string& what, Place& place,
+            Missing missing = Missing::kStop);
+
+// Opens again what `held` holds, with `access` added, without going through any name.
+Result Reopen(const Handle& held, ACCESS_MASK access, Handle& out, const std::string& what,
+              const std::string& path);
+
+}  // namespace hn::walk
