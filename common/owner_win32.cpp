@@ -91,4 +91,21 @@ Owner OwnerOf(HANDLE handle) {
     return out;
 }
 
+Result MayTake(const Place& place, const std::string& path) {
+    const bool folder = (place.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const Owner owner =
+        place.made || !folder ? Owner{OwnerKind::kUser, {}} : OwnerOf(place.self.get());
+    const std::string what = "Cannot create the folder \"" + path + "\": ";
+    switch (LastLevel(place.made, folder, owner.kind)) {
+        case LastLevelAction::kNotFolder:
+            return Result::Fail(what + "something that is not a folder has that name");
+        case LastLevelAction::kNotYours:
+            return Result::Fail(what + "a folder of that name exists and belongs to " + owner.name +
+                                "; an existing folder is used only when it is yours");
+        case LastLevelAction::kUse:
+            break;
+    }
+    return Result::Ok();
+}
+
 }  // namespace hn::walk

@@ -8,6 +8,7 @@
 #include "common/platform_files.h"
 #include "common/platform_files_common.h"
 #include "common/platform_files_temp.h"
+#include "common/walk_win32.h"
 
 namespace hn {
 namespace {
@@ -212,17 +213,15 @@ bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::string RootPrefix(const std::string&) { return {}; }
 
-// The profile's folders are the user's alone already; only the missing levels are made.
+// The profile's folders are the user's alone already; only the missing levels are made, through
+// the handle of the level before, and an existing last level must be the user's own folder.
 Result MakePrivateFolder(const std::string& folder) {
-    return ForEachFolderLevel(folder, [](const std::string& path) {
-        if (CreateDirectoryA(path.c_str(), nullptr)) return Result::Ok();
-        const int error = LastError();
-        const DWORD word = GetFileAttributesA(path.c_str());
-        if (word != INVALID_FILE_ATTRIBUTES && (word & FILE_ATTRIBUTE_DIRECTORY)) {
-            return Result::Ok();
-        }
-        return Failure("Cannot create the folder", path, error);
-    });
+    walk::Place place;
+    if (Result r = walk::Walk(folder, "Cannot create the folder", place, walk::Missing::kCreate);
+        !r) {
+        return r;
+    }
+    return walk::MayTake(place, folder);
 }
 
 std::string SystemErrorText(int code) {

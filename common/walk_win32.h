@@ -64,6 +64,11 @@ enum class Missing {
 Result Walk(const std::string& path, const std::string& what, Place& place,
             Missing missing = Missing::kStop);
 
+// Refuses the last level of a walk that makes folders unless the walk made it or it is a folder
+// of the user's own: a folder someone else made there first is never adopted. The reason begins
+// "Cannot create the folder" and names `path` and the owner.
+Result MayTake(const Place& place, const std::string& path);
+
 // Opens again what `held` holds, with `access` added, without going through any name.
 Result Reopen(const Handle& held, ACCESS_MASK access, Handle& out, const std::string& what,
               const std::string& path);

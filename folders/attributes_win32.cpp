@@ -100,23 +100,8 @@ MadeFolder CreateFolderPath(const std::string& path, std::uint32_t word) {
     walk::Place place;
     out.made = walk::Walk(path, "Cannot create the folder", place, walk::Missing::kCreate);
     if (!out.made) return out;
-    const bool folder = (place.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    const walk::Owner owner = place.made || !folder ? walk::Owner{walk::OwnerKind::kUser, {}}
-                                                    : walk::OwnerOf(place.self.get());
-    switch (walk::LastLevel(place.made, folder, owner.kind)) {
-        case walk::LastLevelAction::kNotFolder:
-            out.made = Result::Fail("Cannot create the folder \"" + path +
-                                    "\": something that is not a folder has that name");
-            return out;
-        case walk::LastLevelAction::kNotYours:
-            out.made =
-                Result::Fail("Cannot create the folder \"" + path +
-                             "\": a folder of that name exists and belongs to " + owner.name +
-                             "; an existing folder is used only when it is yours");
-            return out;
-        case walk::LastLevelAction::kUse:
-            break;
-    }
+    out.made = walk::MayTake(place, path);
+    if (!out.made) return out;
     out.hidden = SetWord(place.self, word, path);
     return out;
 }

@@ -153,7 +153,8 @@ TEST_F(WineCrossCheck, AttributeWordsAgreeBothWays) {
 }
 
 // Wine names a folder of another Linux user's as ANONYMOUS LOGON's, which stands in for another
-// account's folder on Windows: Create never hides it, though it may make folders inside it.
+// account's folder on Windows: Create never hides it, though it may make folders inside it, and
+// the program never takes it for its own folder.
 TEST_F(WineCrossCheck, CreateUnderWineNeverAdoptsAnotherUsersFolder) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
     test::Sandbox sandbox;
@@ -162,10 +163,11 @@ TEST_F(WineCrossCheck, CreateUnderWineNeverAdoptsAnotherUsersFolder) {
     fs::create_directory(theirs);
     fs::create_directory(mine);
     ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
-    const auto out = Wine({"create", WinePath(theirs), std::to_string(kHidingWord), "create",
-                           WinePath(theirs + "/inner"), std::to_string(kHidingWord), "create",
-                           WinePath(mine), std::to_string(kHidingWord)});
-    ASSERT_EQ(out.size(), 3u);
+    const auto out =
+        Wine({"create", WinePath(theirs), std::to_string(kHidingWord), "create",
+              WinePath(theirs + "/inner"), std::to_string(kHidingWord), "create", WinePath(mine),
+              std::to_string(kHidingWord), "make-private", WinePath(theirs)});
+    ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(out[0].rfind("fail: ", 0), 0u) << out[0];
     EXPECT_NE(out[0].find("belongs to NT AUTHORITY\\ANONYMOUS LOGON"), std::string::npos) << out[0];
     EXPECT_EQ(attr::GetFileAttributes(theirs), attr::kDirectory);
@@ -173,6 +175,8 @@ TEST_F(WineCrossCheck, CreateUnderWineNeverAdoptsAnotherUsersFolder) {
     EXPECT_EQ(attr::GetFileAttributes(theirs + "/inner"), kHiddenState);
     EXPECT_EQ(out[2], "ok");
     EXPECT_EQ(attr::GetFileAttributes(mine), kHiddenState);
+    // Nor is it taken as the program's own folder.
+    EXPECT_EQ(out[3].rfind("fail: ", 0), 0u) << out[3];
 }
 
 TEST_F(WineCrossCheck, MissingPathsFailOnBothSides) {

@@ -4,6 +4,7 @@
 //   get PATH                        attribute word, decimal
 //   set PATH WORD                   "ok" or "fail"
 //   create PATH WORD                Create's folder path; "ok", or "fail: " and the reason
+//   make-private PATH               the program's own folder; "ok", or "fail: " and the reason
 //   write SECTION NAME HEX          plain setting; "ok" or "fail"
 //   write-scrambled SECTION NAME HEX
 //   read SECTION NAME               "=" and the value, hex
@@ -104,6 +105,9 @@ int main(int argc, char** argv) {
             line = !made         ? "fail: " + made.made.reason()
                    : made.hidden ? "ok"
                                  : "fail: " + made.hidden.reason();
+        } else if (op == "make-private") {
+            const hn::Result made = hn::MakePrivateFolder(take());
+            line = made ? "ok" : "fail: " + made.reason();
         } else if (op == "write" || op == "write-scrambled") {
             const std::string section = take(), name = take(), text = FromHex(take());
             line = hn::WriteSetting(section, name, text, op == "write-scrambled") ? "ok" : "fail";
