@@ -108,4 +108,23 @@ Result MayTake(const Place& place, const std::string& path) {
     return Result::Ok();
 }
 
+Result MayWrite(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, const std::string& what,
+                const std::string& path) {
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return Result::Fail(what + " \"" + path + "\": it is not a regular file");
+    }
+    const Owner owner = OwnerOf(file);
+    if (owner.kind != OwnerKind::kUser) {
+        return Result::Fail(what + " \"" + path + "\": it belongs to " + owner.name +
+                            "; a file is written only when it is yours");
+    }
+    if (info.nNumberOfLinks != 1) {
+        return Result::Fail(what + " \"" + path + "\": it has " +
+                            std::to_string(info.nNumberOfLinks) +
+                            " names (hard links); a file is written only when it has one, since "
+                            "another name may be someone else's file");
+    }
+    return Result::Ok();
+}
+
 }  // namespace hn::walk

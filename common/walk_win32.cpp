@@ -232,6 +232,8 @@ struct Walker {
             }
         } else if (Absent(rc) && last) {
             place.shown = shown;
+            place.folder = std::move(folder.handle);
+            place.name = name.text;
             done = true;
             return Result::Ok();
         }
@@ -256,6 +258,8 @@ struct Walker {
             place.shown = shown;
             place.info = info;
             place.made = made;
+            place.folder = std::move(folder.handle);
+            place.name = name.text;
             done = true;
             return Result::Ok();
         }
@@ -294,6 +298,27 @@ Result Walk(const std::string& path, const std::string& what, Place& place, Miss
         return walker.Fail(static_cast<int>(GetLastError()));
     }
     return Result::Ok();
+}
+
+int OpenIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition,
+           ULONG options, Handle& out) {
+    const NTSTATUS rc = OpenAt(folder, name, access, disposition, options, out);
+    return rc >= 0 ? 0 : ErrorOf(rc);
+}
+
+// Through ntdll: kernelbase's FileRenameInfo makes the name absolute under Wine, away from the
+// folder held.
+int RenameIn(HANDLE file, HANDLE folder, const std::wstring& name) {
+    std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = folder;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, name.data(), rename->FileNameLength);
+    IO_STATUS_BLOCK status{};
+    const NTSTATUS rc = NtSetInformationFile(
+        file, &status, rename, static_cast<ULONG>(buffer.size()), FileRenameInformation);
+    return rc >= 0 ? 0 : ErrorOf(rc);
 }
 
 Result Reopen(const Handle& held, ACCESS_MASK access, Handle& out, const std::string& what,

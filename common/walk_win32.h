@@ -48,6 +48,9 @@ struct Place {
     std::string shown;  // its path without links, for messages
     BY_HANDLE_FILE_INFORMATION info{};
     bool made = false;  // the last level was made by this walk
+    Handle folder;      // the folder that holds it, or would hold it; closed when the path ends
+                        // at a folder without a name of its own (a drive's root)
+    std::wstring name;  // its name there
     bool exists() const { return static_cast<bool>(self); }
 };
 
@@ -68,6 +71,20 @@ Result Walk(const std::string& path, const std::string& what, Place& place,
 // of the user's own: a folder someone else made there first is never adopted. The reason begins
 // "Cannot create the folder" and names `path` and the owner.
 Result MayTake(const Place& place, const std::string& path);
+
+// Refuses to write, replace or remove the existing file open at `file` unless it is a file of the
+// user's own with exactly one name: another name of it may be someone else's file.
+Result MayWrite(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, const std::string& what,
+                const std::string& path);
+
+// Opens `name` in `folder` (empty: what `folder` holds itself) without following a reparse
+// point; `disposition` and `options` as NtCreateFile takes them. The Win32 error, or 0.
+int OpenIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition,
+           ULONG options, Handle& out);
+
+// Gives the file open at `file` (with DELETE) the name `name` in `folder`, over what has that
+// name. The Win32 error, or 0.
+int RenameIn(HANDLE file, HANDLE folder, const std::wstring& name);
 
 // Opens again what `held` holds, with `access` added, without going through any name.
 Result Reopen(const Handle& held, ACCESS_MASK access, Handle& out, const std::string& what,

@@ -179,6 +179,23 @@ TEST_F(WineCrossCheck, CreateUnderWineNeverAdoptsAnotherUsersFolder) {
     EXPECT_EQ(out[3].rfind("fail: ", 0), 0u) << out[3];
 }
 
+TEST_F(WineCrossCheck, WritesUnderWineOnlyTheUsersOwnFiles) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    test::Sandbox sandbox;
+    const std::string theirs = sandbox.path("theirs.mhn");
+    const std::string mine = sandbox.path("mine.mhn");
+    test::WriteFile(theirs, "old");
+    test::WriteFile(mine, "old");
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    const auto out = Wine(
+        {"write-file", WinePath(theirs), ToHex("new"), "write-file", WinePath(mine), ToHex("new")});
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_NE(out[0].find("belongs to NT AUTHORITY\\ANONYMOUS LOGON"), std::string::npos) << out[0];
+    EXPECT_EQ(test::ReadFile(theirs), "old");
+    EXPECT_EQ(out[1], "ok");
+    EXPECT_EQ(test::ReadFile(mine), "new");
+}
+
 TEST_F(WineCrossCheck, MissingPathsFailOnBothSides) {
     test::Sandbox sandbox;
     const std::string gone = sandbox.path("gone");
