@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 
 namespace hn::walk {
 namespace {
@@ -17,6 +18,10 @@ struct ReparseCase {
     std::uint32_t tag;
     ReparseAction expected;
 };
+
+void PrintTo(const ReparseCase& c, std::ostream* out) {
+    *out << "owner " << static_cast<int>(c.owner) << ", tag 0x" << std::hex << c.tag;
+}
 
 class ReparseTable : public ::testing::TestWithParam<ReparseCase> {};
 
@@ -50,6 +55,11 @@ struct LastLevelCase {
     OwnerKind owner;
     LastLevelAction expected;
 };
+
+void PrintTo(const LastLevelCase& c, std::ostream* out) {
+    *out << (c.madeNow ? "made" : "found") << (c.folder ? " folder" : " file") << ", owner "
+         << static_cast<int>(c.owner);
+}
 
 class LastLevelTable : public ::testing::TestWithParam<LastLevelCase> {};
 
