@@ -4,6 +4,7 @@
 #include <winternl.h>
 
 #include <cstring>
+#include <cwctype>
 #include <utility>
 #include <vector>
 
@@ -194,6 +195,8 @@ struct Walker {
         bool relative = false;
         if (!ReadTarget(link.get(), target, relative)) return Fail(ERROR_CANT_RESOLVE_FILENAME);
         if (relative) {
+            // "\x" is relative to the drive the walk is on.
+            if (target[0] == L'\\') folders.erase(folders.begin() + 1, folders.end());
             Push(pending, target, true);
             return Result::Ok();
         }
