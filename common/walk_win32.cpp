@@ -1,16 +1,15 @@
 #include "common/walk_win32.h"
 
-#include <winioctl.h>
 #include <winternl.h>
 
 #include <cstring>
-#include <cwctype>
 #include <utility>
 #include <vector>
 
 #include "common/native_wide_win32.h"
 #include "common/platform_files.h"
 #include "common/platform_files_common.h"
+#include "common/walk_paths_win32.h"
 
 namespace hn::walk {
 namespace {
@@ -42,44 +41,6 @@ void Push(std::vector<Name>& pending, const std::wstring& text, bool fromLink) {
         pos = end + 1;
     }
     pending.insert(pending.end(), names.rbegin(), names.rend());
-}
-
-// Splits a full path into the root that is opened by name (a drive, a share, a volume) and the
-// rest, which is walked. Both come back in the "\\?\" form.
-bool SplitRoot(const std::wstring& full, std::wstring& root, std::wstring& rest) {
-    std::wstring body = full;
-    if (body.rfind(L"\\\\?\\", 0) == 0 || body.rfind(L"\\\\.\\", 0) == 0) {
-        body = body.substr(4);
-        if (body.rfind(L"UNC\\", 0) == 0) body = L"\\\\" + body.substr(4);
-    }
-    std::size_t end = 0;
-    if (body.size() >= 2 && body[1] == L':' && iswalpha(body[0])) {
-        root = L"\\\\?\\" + body.substr(0, 2) + L"\\";
-        end = 2;
-    } else if (body.rfind(L"\\\\", 0) == 0) {
-        const std::size_t server = body.find(L'\\', 2);
-        if (server == std::wstring::npos || server == 2) return false;
-        std::size_t share = body.find(L'\\', server + 1);
-        if (share == std::wstring::npos) share = body.size();
-        if (share == server + 1) return false;
-        root = L"\\\\?\\UNC\\" + body.substr(2, share - 2) + L"\\";
-        end = share;
-    } else if (body.rfind(L"Volume{", 0) == 0) {
-        end = body.find(L'\\');
-        if (end == std::wstring::npos) end = body.size();
-        root = L"\\\\?\\" + body.substr(0, end) + L"\\";
-    } else {
-        return false;
-    }
-    rest = body.substr(end);
-    return true;
-}
-
-// The root as a user writes it.
-std::string ShownRoot(const std::wstring& root) {
-    std::wstring shown = root.substr(4);
-    if (shown.rfind(L"UNC\\", 0) == 0) shown = L"\\\\" + shown.substr(4);
-    return WideToNative(shown);
 }
 
 std::string Join(const std::string& folder, const std::wstring& name) {
@@ -117,36 +78,6 @@ NTSTATUS OpenLevel(HANDLE folder, const std::wstring& name, ULONG disposition, U
 bool Absent(NTSTATUS status) { return status == kNameNotFound || status == kPathNotFound; }
 
 int ErrorOf(NTSTATUS status) { return static_cast<int>(RtlNtStatusToDosError(status)); }
-
-// The target of a junction or symbolic link held open, and whether it is relative to its folder.
-bool ReadTarget(HANDLE link, std::wstring& target, bool& relative) {
-    std::vector<BYTE> buffer(16 * 1024);
-    DWORD size = 0;
-    if (!DeviceIoControl(link, FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
-                         static_cast<DWORD>(buffer.size()), &size, nullptr) ||
-        size < 16) {
-        return false;
-    }
-    ULONG tag = 0;
-    USHORT offset = 0;
-    USHORT length = 0;
-    std::memcpy(&tag, buffer.data(), sizeof tag);
-    std::memcpy(&offset, buffer.data() + 8, sizeof offset);
-    std::memcpy(&length, buffer.data() + 10, sizeof length);
-    std::size_t names = 16;  // a junction's names follow its four lengths
-    relative = false;
-    if (tag == kTagSymlink) {
-        if (size < 20) return false;
-        ULONG flags = 0;
-        std::memcpy(&flags, buffer.data() + 16, sizeof flags);
-        relative = (flags & 1) != 0;
-        names = 20;
-    }
-    if (length == 0 || names + offset + length > size) return false;
-    target.assign(length / sizeof(wchar_t), L'\0');
-    std::memcpy(target.data(), buffer.data() + names + offset, length);
-    return true;
-}
 
 struct Level {
     Handle handle;
