@@ -1,4 +1,5 @@
-// File services on Windows: kernel32 files, flushed and renamed with MoveFileExA.
+// File services on Windows: files found by the handle walk, written, flushed and renamed through
+// handles.
 #include <windows.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "common/platform_files.h"
 #include "common/platform_files_common.h"
 #include "common/platform_files_temp.h"
+#include "common/temp_leftovers_win32.h"
 #include "common/walk_win32.h"
 
 namespace hn {
@@ -129,7 +131,7 @@ Result WriteFileAtomically(const std::string& path, std::string_view bytes, unsi
         return Failure("Cannot write", path, error);
     }
     file.Reset();
-    temp_names::RemoveLeftovers(ParentOf(path), BaseOf(path));
+    temp_names::RemoveLeftovers(place.folder.get(), WideToNative(place.name));
     return Result::Ok();
 }
 
