@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/native_text.h"
+#include "common/native_wide_win32.h"
 
 namespace hn {
 
@@ -47,6 +48,21 @@ std::wstring Wide(std::string_view text, UINT page, DWORD flags) {
 }
 
 }  // namespace
+
+std::wstring NativeToWide(std::string_view text) { return Wide(text, CP_ACP, 0); }
+
+std::string WideToNative(std::wstring_view wide) {
+    if (wide.empty() || wide.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return {};
+    }
+    const int units = static_cast<int>(wide.size());
+    const int bytes =
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return {};
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), units, out.data(), bytes, nullptr, nullptr);
+    return out;
+}
 
 // Spelled when the code page takes every character without its default character or a best-fit
 // look-alike (U+0100 would become "A"), and gives back the same characters.

@@ -11,9 +11,10 @@
 //
 // Every file is opened without blocking and must turn out to be a regular file of sane size, so a
 // planted FIFO, device or huge file is refused with a reason instead of hanging or eating memory.
-// Writes go through symbolic links to their target; a link to nothing is refused. Where the
-// platform has them (POSIX), a link is followed only when it belongs to the user or to root, and a
-// file is written, replaced or removed only when it is the user's own regular file with one link.
+// Writes go through symbolic links to their target; a link to nothing is refused. A link is
+// followed only when it belongs to the user or to root (on Windows: the user, Administrators or
+// SYSTEM), and a file is written, replaced or removed only when it is the user's own regular file
+// with one link.
 namespace hn {
 
 // Largest file read unless the caller sets a tighter limit.

@@ -41,8 +41,4 @@ inline bool IsTempOf(std::string_view entry, std::string_view base, std::uint64_
 // Random hex that tells one writer's temporary file from another's.
 std::string RandomToken();
 
-// Removes the temporary files of `base` in `folder` whose writer is gone; a live writer's file and
-// every other file are left alone. (POSIX removes them through the folder's descriptor instead.)
-void RemoveLeftovers(const std::string& folder, const std::string& base);
-
 }  // namespace hn::temp_names

@@ -1,13 +1,17 @@
-// File services on Windows: kernel32 files, flushed and renamed with MoveFileExA.
+// File services on Windows: files found by the handle walk, written, flushed and renamed through
+// handles.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
+#include "common/native_wide_win32.h"
 #include "common/platform_files.h"
 #include "common/platform_files_common.h"
 #include "common/platform_files_temp.h"
+#include "common/temp_leftovers_win32.h"
+#include "common/walk_win32.h"
 
 namespace hn {
 namespace {
@@ -72,64 +76,89 @@ Result ReadAll(HANDLE file, const std::string& path, std::size_t limit, std::str
     return Result::Ok();
 }
 
+// Replaces the attribute word of the file open at `file`; zero times are left as they are.
+bool SetWord(HANDLE file, DWORD word, int* error) {
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = word == 0 ? FILE_ATTRIBUTE_NORMAL : word;
+    if (SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic)) return true;
+    *error = LastError();
+    return false;
+}
+
+// Removes a file this call made, through its handle.
+void Discard(HANDLE file) {
+    FILE_DISPOSITION_INFO gone{TRUE};
+    SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone);
+}
+
 }  // namespace
 
-// POSIX permission bits have no meaning here; a new file gets the folder's defaults.
+// POSIX permission bits have no meaning here; a new file gets the folder's defaults. The target
+// is found by the handle walk; the temporary file is made in, and renamed within, the folder the
+// walk holds.
 Result WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned, ModeRule) {
-    const DWORD old = GetFileAttributesA(path.c_str());
-    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY)) {
-        return NotRegular("Cannot write", path);
-    }
-    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY)) {
-        return Result::Fail("Cannot write \"" + path + "\": the file is read-only");
-    }
-    const std::string prefix = temp_names::Prefix(path, GetCurrentProcessId());
-    std::string temp;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = prefix + temp_names::RandomToken();
-        file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
-            GetLastError() != ERROR_ALREADY_EXISTS) {
-            break;
+    walk::Place place;
+    if (Result r = walk::Walk(path, "Cannot write", place); !r) return r;
+    if (!place.folder) return NotRegular("Cannot write", path);
+    if (place.exists()) {
+        if (Result r = walk::MayWrite(place.self.get(), place.info, "Cannot write", path); !r) {
+            return r;
+        }
+        if (place.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+            return Result::Fail("Cannot write \"" + path + "\": the file is read-only");
         }
     }
-    if (file == INVALID_HANDLE_VALUE) {
-        return Failure("Cannot create a file in", ParentOf(path), LastError());
+    const std::string prefix = temp_names::Prefix(WideToNative(place.name), GetCurrentProcessId());
+    walk::Handle file;
+    int error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 16 && error == ERROR_FILE_EXISTS; ++attempt) {
+        error = walk::OpenIn(place.folder.get(), NativeToWide(prefix + temp_names::RandomToken()),
+                             GENERIC_WRITE | DELETE, FILE_CREATE, FILE_NON_DIRECTORY_FILE, file);
+        if (error == ERROR_ALREADY_EXISTS) error = ERROR_FILE_EXISTS;
     }
-    int error = 0;
-    bool ok = WriteAll(file, bytes, &error);
-    if (ok && !FlushFileBuffers(file)) error = LastError(), ok = false;
-    if (!CloseHandle(file) && ok) error = LastError(), ok = false;
+    if (error != 0) return Failure("Cannot create a file in", ParentOf(path), error);
+    bool ok = WriteAll(file.get(), bytes, &error);
+    if (ok && !FlushFileBuffers(file.get())) error = LastError(), ok = false;
     // The old file's attributes (hidden, say) carry over.
-    if (ok && old != INVALID_FILE_ATTRIBUTES && !SetFileAttributesA(temp.c_str(), old)) {
-        error = LastError();
-        ok = false;
-    }
-    if (ok && !MoveFileExA(temp.c_str(), path.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = LastError();
-        ok = false;
-    }
+    if (ok && place.exists()) ok = SetWord(file.get(), place.info.dwFileAttributes, &error);
+    // An open file cannot be renamed over; the name is replaced in the folder held, whatever it
+    // names by then, and nothing is written into what it named.
+    place.self.Reset();
+    if (ok) error = walk::RenameIn(file.get(), place.folder.get(), place.name), ok = error == 0;
+    if (ok && !FlushFileBuffers(file.get())) error = LastError(), ok = false;
     if (!ok) {
-        DeleteFileA(temp.c_str());
+        Discard(file.get());
         return Failure("Cannot write", path, error);
     }
-    temp_names::RemoveLeftovers(ParentOf(path), BaseOf(path));
+    file.Reset();
+    temp_names::RemoveLeftovers(place.folder.get(), WideToNative(place.name));
     return Result::Ok();
 }
 
 Result AppendToFile(const std::string& path,
                     const std::function<std::string(std::string_view)>& tail, unsigned,
                     std::size_t limit) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return Failure("Cannot open", path, LastError());
-    const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+    walk::Place place;
+    if (Result r = walk::Walk(path, "Cannot open", place); !r) return r;
+    walk::Handle file;
+    const bool created = !place.exists();
+    if (created) {
+        if (!place.folder) return NotRegular("Cannot open", path);
+        const int error =
+            walk::OpenIn(place.folder.get(), place.name, GENERIC_READ | GENERIC_WRITE | DELETE,
+                         FILE_CREATE, FILE_NON_DIRECTORY_FILE, file);
+        if (error != 0) return Failure("Cannot open", path, error);
+    } else {
+        if (Result r = walk::MayWrite(place.self.get(), place.info, "Cannot write", path); !r) {
+            return r;
+        }
+        const int error = walk::OpenIn(place.self.get(), L"", GENERIC_READ | GENERIC_WRITE,
+                                       FILE_OPEN, FILE_NON_DIRECTORY_FILE, file);
+        if (error != 0) return Failure("Cannot open", path, error);
+    }
     std::string bytes;
-    if (Result read = ReadAll(file, path, limit, bytes); !read) {
-        CloseHandle(file);
+    if (Result read = ReadAll(file.get(), path, limit, bytes); !read) {
+        if (created) Discard(file.get());
         return read;
     }
     const std::string extra = tail(bytes);
@@ -138,30 +167,33 @@ Result AppendToFile(const std::string& path,
     if (!extra.empty()) {
         LARGE_INTEGER end{};
         end.QuadPart = static_cast<LONGLONG>(bytes.size());
-        ok = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && WriteAll(file, extra, &error) &&
-             FlushFileBuffers(file);
+        ok = SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) &&
+             WriteAll(file.get(), extra, &error) && FlushFileBuffers(file.get());
         if (!ok) {
             if (error == 0) error = LastError();
-            SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
-            SetEndOfFile(file);
+            SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN);
+            SetEndOfFile(file.get());
         }
     }
-    CloseHandle(file);
     if (!ok) {
-        if (created) DeleteFileA(path.c_str());
+        if (created) Discard(file.get());
         return Failure("Cannot write", path, error);
     }
     return Result::Ok();
 }
 
 Result CreateFileIfMissing(const std::string& path) {
-    const HANDLE file =
-        CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return Failure("Cannot open", path, LastError());
-    const bool disk = GetFileType(file) == FILE_TYPE_DISK;
-    CloseHandle(file);
-    return disk ? Result::Ok() : NotRegular("Cannot open", path);
+    walk::Place place;
+    if (Result r = walk::Walk(path, "Cannot open", place); !r) return r;
+    if (place.exists()) {
+        const bool folder = (place.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        return folder ? NotRegular("Cannot open", path) : Result::Ok();
+    }
+    if (!place.folder) return NotRegular("Cannot open", path);
+    walk::Handle file;
+    const int error = walk::OpenIn(place.folder.get(), place.name, FILE_APPEND_DATA, FILE_OPEN_IF,
+                                   FILE_NON_DIRECTORY_FILE, file);
+    return error == 0 ? Result::Ok() : Failure("Cannot open", path, error);
 }
 
 FileBytes ReadWholeFile(const std::string& path, std::size_t limit) {
@@ -179,8 +211,27 @@ FileBytes ReadWholeFile(const std::string& path, std::size_t limit) {
     return out;
 }
 
+// The name itself is removed, through the handle of its folder; a link there is not followed.
 Result RemoveFile(const std::string& path) {
-    if (!DeleteFileA(path.c_str())) return Failure("Cannot remove", path, LastError());
+    walk::Place folder;
+    if (Result r = walk::Walk(ParentOf(path), "Cannot remove", folder); !r) return r;
+    if (!folder.exists()) return Failure("Cannot remove", path, ERROR_PATH_NOT_FOUND);
+    walk::Handle file;
+    if (const int error = walk::OpenIn(folder.self.get(), NativeToWide(BaseOf(path)),
+                                       DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_OPEN,
+                                       FILE_NON_DIRECTORY_FILE, file);
+        error != 0) {
+        return Failure("Cannot remove", path, error);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.get(), &info)) {
+        return Failure("Cannot remove", path, LastError());
+    }
+    if (Result r = walk::MayWrite(file.get(), info, "Cannot remove", path); !r) return r;
+    FILE_DISPOSITION_INFO gone{TRUE};
+    if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &gone, sizeof gone)) {
+        return Failure("Cannot remove", path, LastError());
+    }
     return Result::Ok();
 }
 
@@ -212,17 +263,15 @@ bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::string RootPrefix(const std::string&) { return {}; }
 
-// The profile's folders are the user's alone already; only the missing levels are made.
+// The profile's folders are the user's alone already; only the missing levels are made, through
+// the handle of the level before, and an existing last level must be the user's own folder.
 Result MakePrivateFolder(const std::string& folder) {
-    return ForEachFolderLevel(folder, [](const std::string& path) {
-        if (CreateDirectoryA(path.c_str(), nullptr)) return Result::Ok();
-        const int error = LastError();
-        const DWORD word = GetFileAttributesA(path.c_str());
-        if (word != INVALID_FILE_ATTRIBUTES && (word & FILE_ATTRIBUTE_DIRECTORY)) {
-            return Result::Ok();
-        }
-        return Failure("Cannot create the folder", path, error);
-    });
+    walk::Place place;
+    if (Result r = walk::Walk(folder, "Cannot create the folder", place, walk::Missing::kCreate);
+        !r) {
+        return r;
+    }
+    return walk::MayTake(place, folder);
 }
 
 std::string SystemErrorText(int code) {

@@ -7,7 +7,8 @@
 #include "common/result.h"
 
 // The file attribute word and folder creation, as the platform offers them. On Windows these are
-// the kernel32/shlwapi calls; elsewhere a layer of our own keeps the word's settable bits.
+// the system's own calls, changes made through handles; elsewhere a layer of our own keeps the
+// word's settable bits.
 namespace hn::attr {
 
 inline constexpr std::uint32_t kReadOnly = 1;
@@ -74,8 +75,8 @@ enum class LastLevel {
 };
 
 // Creates every missing level of `path`, top down, then writes `word` to the last level, which must
-// be a folder. Levels made before a failure stay. On POSIX the path is walked once, and the word
-// written through what that walk found.
+// be a folder. Levels made before a failure stay. The path is walked once, and the word written
+// through what that walk found.
 MadeFolder CreateFolderPath(const std::string& path, std::uint32_t word, LastLevel last);
 
 }  // namespace hn::attr

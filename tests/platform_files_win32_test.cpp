@@ -42,6 +42,23 @@ TEST(WriteFileAtomicallyOnWindows, KeepsTheOldFilesAttributesOrRefusesAReadOnlyO
     }
 }
 
+// A second name of a file may be someone else's file: no write, append or removal goes through.
+TEST(WriteFileAtomicallyOnWindows, RefusesAFileWithASecondName) {
+    test::Sandbox sandbox;
+    const std::string file = sandbox.path("Hn.mhn");
+    const std::string other = sandbox.path("other");
+    test::WriteFile(other, "theirs");
+    ASSERT_TRUE(CreateHardLinkA(file.c_str(), other.c_str(), nullptr));
+    const auto same = [](std::string_view) { return std::string("more"); };
+    for (const Result& r :
+         {WriteFileAtomically(file, "new"), AppendToFile(file, same), RemoveFile(file)}) {
+        EXPECT_FALSE(r);
+        EXPECT_NE(r.reason().find("has 2 names"), std::string::npos) << r.reason();
+    }
+    EXPECT_EQ(test::ReadFile(other), "theirs");
+    EXPECT_EQ(test::ReadFile(file), "theirs");
+}
+
 TEST(WriteFileAtomicallyOnWindows, RemovesItsOwnStaleTemporaryFilesOnly) {
     test::Sandbox sandbox;
     const std::string file = sandbox.path("Hn.mhn");

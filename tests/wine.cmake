@@ -8,7 +8,8 @@ add_executable(wine_probe wine_probe.cpp)
 target_link_libraries(wine_probe PRIVATE hn_core)
 
 if(WIN32)
-    foreach(name shell_win32_test platform_files_win32_test recent_places_win32_test)
+    foreach(name shell_win32_test platform_files_win32_test recent_places_win32_test
+            attributes_win32_test walk_paths_win32_test)
         add_executable(${name} ${name}.cpp)
         target_link_libraries(${name} PRIVATE hn_test_support GTest::gtest_main)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)

@@ -3,6 +3,7 @@
 // Windows calls for real and reads the attribute word from user.DOSATTRIB, as we do.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -149,6 +150,50 @@ TEST_F(WineCrossCheck, AttributeWordsAgreeBothWays) {
         EXPECT_EQ(IsFolderHidden(folder), c.word == kHiddenState) << c.name;
         ++n;
     }
+}
+
+// Wine names a folder of another Linux user's as ANONYMOUS LOGON's, which stands in for another
+// account's folder on Windows: Create never hides it, though it may make folders inside it, and
+// the program never takes it for its own folder.
+TEST_F(WineCrossCheck, CreateUnderWineNeverAdoptsAnotherUsersFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    test::Sandbox sandbox;
+    const std::string theirs = sandbox.path("theirs");
+    const std::string mine = sandbox.path("mine");
+    fs::create_directory(theirs);
+    fs::create_directory(mine);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    const auto out =
+        Wine({"create", WinePath(theirs), std::to_string(kHidingWord), "create",
+              WinePath(theirs + "/inner"), std::to_string(kHidingWord), "create", WinePath(mine),
+              std::to_string(kHidingWord), "make-private", WinePath(theirs)});
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0].rfind("fail: ", 0), 0u) << out[0];
+    EXPECT_NE(out[0].find("belongs to NT AUTHORITY\\ANONYMOUS LOGON"), std::string::npos) << out[0];
+    EXPECT_EQ(attr::GetFileAttributes(theirs), attr::kDirectory);
+    EXPECT_EQ(out[1], "ok");
+    EXPECT_EQ(attr::GetFileAttributes(theirs + "/inner"), kHiddenState);
+    EXPECT_EQ(out[2], "ok");
+    EXPECT_EQ(attr::GetFileAttributes(mine), kHiddenState);
+    // Nor is it taken as the program's own folder.
+    EXPECT_EQ(out[3].rfind("fail: ", 0), 0u) << out[3];
+}
+
+TEST_F(WineCrossCheck, WritesUnderWineOnlyTheUsersOwnFiles) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    test::Sandbox sandbox;
+    const std::string theirs = sandbox.path("theirs.mhn");
+    const std::string mine = sandbox.path("mine.mhn");
+    test::WriteFile(theirs, "old");
+    test::WriteFile(mine, "old");
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    const auto out = Wine(
+        {"write-file", WinePath(theirs), ToHex("new"), "write-file", WinePath(mine), ToHex("new")});
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_NE(out[0].find("belongs to NT AUTHORITY\\ANONYMOUS LOGON"), std::string::npos) << out[0];
+    EXPECT_EQ(test::ReadFile(theirs), "old");
+    EXPECT_EQ(out[1], "ok");
+    EXPECT_EQ(test::ReadFile(mine), "new");
 }
 
 TEST_F(WineCrossCheck, MissingPathsFailOnBothSides) {

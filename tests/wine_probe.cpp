@@ -3,6 +3,9 @@
 // operations; each prints one line:
 //   get PATH                        attribute word, decimal
 //   set PATH WORD                   "ok" or "fail"
+//   create PATH WORD                Create's folder path; "ok", or "fail: " and the reason
+//   make-private PATH               the program's own folder; "ok", or "fail: " and the reason
+//   write-file PATH HEX             replaces the file; "ok", or "fail: " and the reason
 //   write SECTION NAME HEX          plain setting; "ok" or "fail"
 //   write-scrambled SECTION NAME HEX
 //   read SECTION NAME               "=" and the value, hex
@@ -96,6 +99,21 @@ int main(int argc, char** argv) {
             const std::string path = take();
             const auto word = static_cast<std::uint32_t>(std::stoul(take()));
             line = hn::attr::SetFileAttributes(path, word) ? "ok" : "fail";
+        } else if (op == "create") {
+            const std::string path = take();
+            const auto word = static_cast<std::uint32_t>(std::stoul(take()));
+            const hn::attr::MadeFolder made =
+                hn::attr::CreateFolderPath(path, word, hn::attr::LastLevel::kOwn);
+            line = !made         ? "fail: " + made.made.reason()
+                   : made.hidden ? "ok"
+                                 : "fail: " + made.hidden.reason();
+        } else if (op == "make-private") {
+            const hn::Result made = hn::MakePrivateFolder(take());
+            line = made ? "ok" : "fail: " + made.reason();
+        } else if (op == "write-file") {
+            const std::string path = take();
+            const hn::Result written = hn::WriteFileAtomically(path, FromHex(take()));
+            line = written ? "ok" : "fail: " + written.reason();
         } else if (op == "write" || op == "write-scrambled") {
             const std::string section = take(), name = take(), text = FromHex(take());
             line = hn::WriteSetting(section, name, text, op == "write-scrambled") ? "ok" : "fail";
