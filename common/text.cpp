@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include "common/platform_files.h"
+
 namespace hn {
 namespace {
 
@@ -67,7 +69,8 @@ std::string ShownText(std::string_view utf8, Escape escape) {
         const std::string_view sequence = utf8.substr(at, length == 0 ? 1 : length);
         at += sequence.size();
         if (sequence == "\\") {
-            shown += "\\\\";
+            // Where it only separates a path's parts, no name holds one, and it stays as it is.
+            shown += PathSeparator() == '\\' ? "\\" : "\\\\";
         } else if (length == 0 || (escape != Escape::Bytes && IsControl(sequence) &&
                                    !(escape == Escape::Lines && sequence == "\n"))) {
             AddHex(shown, sequence);

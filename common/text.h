@@ -17,7 +17,8 @@ enum class Escape {
 
 // UTF-8 text as it is shown, never parsed back: each byte that is not part of well-formed UTF-8
 // (and, as `escape` says, each byte of a control character) shows as \xFF, and a backslash as
-// \\, so that two different texts never look alike. The result is well-formed UTF-8.
+// \\, so that two different texts never look alike; on Windows, whose names never hold a
+// backslash, it is left as it is. The result is well-formed UTF-8.
 std::string ShownText(std::string_view utf8, Escape escape = Escape::Controls);
 
 }  // namespace hn

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/platform_files.h"
 #include "common/text.h"
 
 namespace hn {
@@ -36,14 +37,21 @@ TEST(ShownText, EscapesWhatATerminalWouldObey) {
         {"overlong \xc0\xaf", "overlong \\xC0\\xAF", "overlong \\xC0\\xAF", "overlong \\xC0\\xAF"},
         {"cut \xe2\x82", "cut \\xE2\\x82", "cut \\xE2\\x82", "cut \\xE2\\x82"},
         {"\xed\xa0\x80", "\\xED\\xA0\\x80", "\\xED\\xA0\\x80", "\\xED\\xA0\\x80"},
-        // A backslash doubles, so that a name spelt \x1B is not taken for the byte.
-        {"C:\\x1B", "C:\\\\x1B", "C:\\\\x1B", "C:\\\\x1B"},
     };
     for (const Case& c : cases) {
         const std::string text(c.text);
         EXPECT_EQ(ShownText(text), c.controls) << text;
         EXPECT_EQ(ShownText(text, Escape::Lines), c.lines) << text;
         EXPECT_EQ(ShownText(text, Escape::Bytes), c.bytes) << text;
+    }
+}
+
+// A backslash doubles where a name may hold one, so that a name spelt \x1B is not taken for the
+// byte; on Windows it only separates a path's parts and is shown as it is.
+TEST(ShownText, ABackslashDoublesWhereANameMayHoldOne) {
+    const std::string shown = PathSeparator() == '\\' ? "C:\\x1B" : "C:\\\\x1B";
+    for (const Escape escape : {Escape::Controls, Escape::Lines, Escape::Bytes}) {
+        EXPECT_EQ(ShownText("C:\\x1B", escape), shown);
     }
 }
 
